@@ -1,0 +1,64 @@
+// Bitmap decoding and the image operations behind the D3DX loaders.
+// Portable code: no device, no Windows types beyond plain integers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace image {
+
+// Largest picture accepted from a file: a side and a total pixel count. A file
+// that declares more is rejected before anything is allocated for it.
+constexpr int kMaxSide = 16384;
+constexpr std::size_t kMaxPixels = std::size_t(1) << 25;
+// Largest file read into memory.
+constexpr std::size_t kMaxFileBytes = std::size_t(256) << 20;
+
+// A decoded picture: rows top to bottom, pixels 0xAARRGGBB. Pictures without
+// an alpha channel have alpha 0xFF everywhere and hasAlpha false.
+struct Image {
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::vector<std::uint32_t> pixels;
+};
+
+enum class Status {
+    Ok,
+    NotFound,      // the file cannot be opened or read
+    InvalidData,   // malformed, truncated, unsupported or too large
+};
+
+// Reads a whole file (at most kMaxFileBytes).
+Status readFile(const char* path, std::vector<std::uint8_t>* out);
+
+// Decodes a Windows bitmap held in memory. On failure *out is left untouched.
+// Accepts the core, info, V2-V5 headers; 1/4/8-bit palettes; RLE4 and RLE8;
+// 16-bit 555/565 and bit fields; 24-bit; 32-bit (with or without an alpha
+// mask); bottom-up and top-down rows.
+Status decodeBmp(const std::uint8_t* data, std::size_t size, Image* out);
+
+// Every pixel exactly equal to key (all 32 bits) becomes 0x00000000.
+void applyColorKey(Image* img, std::uint32_t key);
+
+// Resamples the whole picture into width x height with the triangle filter
+// (each source pixel contributes by the area it covers); all four channels
+// are filtered. Same size copies the pixels unchanged.
+// Channels are filtered straight (not premultiplied) and rounded to nearest,
+// so transparent black texels darken and thin their neighbours. A side that
+// is not positive (or beyond 2^24) on either picture gives an empty 0x0 *out.
+void resampleTriangle(const Image& src, int width, int height, Image* out);
+// Point sampling at destination pixel centres: source column
+// floor((x + 0.5) * srcWidth / width), likewise for rows.
+void resamplePoint(const Image& src, int width, int height, Image* out);
+
+// Next mip level: half size (at least 1), each texel the average of the 2x2
+// (or 2x1, 1x2) block it covers.
+void halveBox(const Image& src, Image* out);
+
+// Smallest power of two >= v (v >= 1); 0 gives 1, and values above 2^31
+// give 2^31.
+std::uint32_t roundUpPow2(std::uint32_t v);
+
+}  // namespace image

@@ -1,0 +1,29 @@
+// The two implementations behind os.h. os.cpp picks one and forwards every
+// call to it; nothing outside platform/os/ includes this header.
+#pragma once
+
+#include <cstdint>
+
+#include "os/os.h"
+
+namespace os {
+
+struct Backend {
+    bool (*displayInfo)(DisplayInfo* out);
+    bool (*openWindow)(const char* title, int x, int y, int clientWidth, int clientHeight);
+    void (*showWindow)(bool visible);
+    void (*closeWindow)();
+    bool (*windowOpen)();
+    bool (*clientSize)(int* width, int* height);
+    bool (*pollEvent)(Event* out);
+    void (*present)(const std::uint32_t* pixels, int width, int height, int pitchPixels);
+    void (*messageBox)(const char* text, const char* caption, bool warningIcon,
+                       void (*pump)(void* ctx), void* ctx);
+    std::uint64_t (*nowMicroseconds)();
+    void (*sleepMicroseconds)(std::uint64_t us);
+};
+
+const Backend& sdlBackend();   // os_sdl.cpp
+const Backend& nullBackend();  // os_null.cpp
+
+}  // namespace os

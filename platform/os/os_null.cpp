@@ -1,0 +1,97 @@
+// The null backend: no window system. Tests queue events through the seams,
+// the clock moves only when a test advances it, and nothing is ever shown.
+#include <deque>
+
+#include "os/backend.h"
+#include "os/os_null.h"
+
+namespace os {
+namespace {
+
+struct NullState {
+    bool windowOpen = false;
+    bool visible = false;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    std::uint64_t clockMicroseconds = 0;
+    std::deque<Event> events;
+};
+NullState g_null;
+
+bool nullDisplayInfo(DisplayInfo* out) {
+    out->bitsPerPixel = 32;
+    out->refreshHz = 60;
+    out->width = 1024;
+    out->height = 768;
+    return true;
+}
+
+bool nullOpenWindow(const char*, int, int, int clientWidth, int clientHeight) {
+    if (g_null.windowOpen) return false;  // one window at a time, as with SDL
+    g_null.windowOpen = true;
+    g_null.visible = false;
+    g_null.clientWidth = clientWidth;
+    g_null.clientHeight = clientHeight;
+    return true;
+}
+
+void nullShowWindow(bool visible) { g_null.visible = visible; }
+
+void nullCloseWindow() {
+    g_null.windowOpen = false;
+    g_null.visible = false;
+    g_null.clientWidth = 0;
+    g_null.clientHeight = 0;
+    g_null.events.clear();
+}
+
+bool nullWindowOpen() { return g_null.windowOpen; }
+
+bool nullClientSize(int* width, int* height) {
+    if (!g_null.windowOpen) return false;
+    *width = g_null.clientWidth;
+    *height = g_null.clientHeight;
+    return true;
+}
+
+bool nullPollEvent(Event* out) {
+    if (g_null.events.empty()) return false;
+    *out = g_null.events.front();
+    g_null.events.pop_front();
+    return true;
+}
+
+void nullPresent(const std::uint32_t*, int, int, int) {}
+
+// Headless: nobody could answer a box, so it closes at once.
+void nullMessageBox(const char*, const char*, bool, void (*)(void*), void*) {}
+
+std::uint64_t nullNow() { return g_null.clockMicroseconds; }
+
+// Sleeping does not move the scripted clock: only the test decides time.
+void nullSleep(std::uint64_t) {}
+
+}  // namespace
+
+const Backend& nullBackend() {
+    static const Backend kBackend = {
+        nullDisplayInfo, nullOpenWindow, nullShowWindow, nullCloseWindow, nullWindowOpen,
+        nullClientSize,  nullPollEvent,  nullPresent,    nullMessageBox,  nullNow,
+        nullSleep,
+    };
+    return kBackend;
+}
+
+namespace null {
+
+void pushEvent(const Event& event) {
+    if (!g_null.windowOpen) return;
+    g_null.events.push_back(event);
+}
+
+void advanceClockMicroseconds(std::uint64_t us) { g_null.clockMicroseconds += us; }
+
+void reset() { nullCloseWindow(); }
+
+}  // namespace null
+}  // namespace os

@@ -1,0 +1,351 @@
+// The SDL2 backend: the one real window, its events, presentation, the
+// display's mode and the message box. The only file of the project that
+// includes SDL.
+#include <SDL.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "include/windows.h"
+#include "os/backend.h"
+#include "os/dialog.h"
+
+namespace os {
+namespace {
+
+struct Box {
+    Uint32 windowId = 0;
+    dialog::Layout layout;
+    bool done = false;
+    bool pressed = false;  // mouse button held down on OK
+    bool dirty = true;
+};
+
+struct SdlState {
+    bool initTried = false;
+    bool videoReady = false;
+    SDL_Window* window = nullptr;
+    Uint32 windowId = 0;
+    std::deque<Event> events;   // translated events of the main window
+    std::vector<Box*> boxes;    // open message boxes, innermost last
+};
+SdlState g_sdl;
+
+bool ensureVideo() {
+    if (!g_sdl.initTried) {
+        g_sdl.initTried = true;
+        // Closing the window is the program's decision (WM_CLOSE), not SDL's.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        g_sdl.videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (g_sdl.videoReady) {
+            SDL_StopTextInput();  // characters come from the key table, not an input method
+            std::atexit(SDL_Quit);
+        }
+    }
+    return g_sdl.videoReady;
+}
+
+// Drivers with nobody in front of them: a message box could never be answered.
+bool headlessDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+}
+
+Box* findBox(Uint32 windowId) {
+    for (Box* box : g_sdl.boxes)
+        if (box->windowId == windowId) return box;
+    return nullptr;
+}
+
+void blit(SDL_Window* window, const std::uint32_t* pixels, int width, int height, int pitchPixels) {
+    if (pitchPixels > INT_MAX / 4) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (target == nullptr) return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(pixels), width, height, 32, pitchPixels * 4, SDL_PIXELFORMAT_RGB888);
+    if (source == nullptr) return;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    if (width == target->w && height == target->h)
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+    else
+        SDL_BlitScaled(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window);
+}
+
+void queueKey(const SDL_KeyboardEvent& key) {
+    const std::uint32_t vk = virtualKeyForScancode(key.keysym.scancode);
+    if (vk == 0) return;
+    const Uint16 mod = key.keysym.mod;
+    Event e;
+    e.kind = key.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
+    e.virtualKey = vk;
+    e.scanCode = scanCodeForVirtualKey(vk);
+    // Keys whose codes the table cannot tell apart from their main-block twins.
+    if (key.keysym.scancode == SDL_SCANCODE_KP_ENTER || key.keysym.scancode == SDL_SCANCODE_RCTRL ||
+        key.keysym.scancode == SDL_SCANCODE_RALT)
+        e.scanCode |= 0x100;
+    e.repeat = key.repeat != 0;
+    e.alt = (mod & KMOD_ALT) != 0;
+    e.character = characterForKey(vk, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_CAPS) != 0);
+    e.printable = e.character != 0;
+    g_sdl.events.push_back(e);
+}
+
+void boxEvent(Box& box, const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_CLOSE) box.done = true;
+            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) box.dirty = true;
+            break;
+        case SDL_KEYDOWN:
+            switch (ev.key.keysym.scancode) {
+                case SDL_SCANCODE_RETURN:
+                case SDL_SCANCODE_KP_ENTER:
+                case SDL_SCANCODE_SPACE:
+                case SDL_SCANCODE_ESCAPE:
+                    box.done = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.button == SDL_BUTTON_LEFT && box.layout.button.contains(ev.button.x, ev.button.y)) {
+                box.pressed = true;
+                box.dirty = true;
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.button == SDL_BUTTON_LEFT && box.pressed) {
+                box.pressed = false;
+                box.dirty = true;
+                if (box.layout.button.contains(ev.button.x, ev.button.y)) box.done = true;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void mainWindowEvent(const SDL_Event& ev) {
+    // While a box is open its owner is disabled: no keys, no closing.
+    const bool disabled = !g_sdl.boxes.empty();
+    if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
+        if (!disabled) queueKey(ev.key);
+        return;
+    }
+    if (ev.type != SDL_WINDOWEVENT) return;
+    Event e;
+    switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            if (disabled) return;
+            e.kind = EventKind::CloseRequested;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+            e.kind = EventKind::Exposed;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            e.kind = EventKind::Resized;
+            e.width = ev.window.data1;
+            e.height = ev.window.data2;
+            break;
+        default:
+            return;
+    }
+    g_sdl.events.push_back(e);
+}
+
+Uint32 eventWindowId(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_WINDOWEVENT: return ev.window.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return ev.key.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return ev.button.windowID;
+        default: return 0;
+    }
+}
+
+// Takes every waiting SDL event and routes it to its box or the main window.
+void drainEvents() {
+    if (!g_sdl.videoReady) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev) != 0) {
+        if (ev.type == SDL_QUIT) {
+            // A termination request (a signal): close the boxes, then ask the window to close.
+            for (Box* box : g_sdl.boxes) box->done = true;
+            if (g_sdl.window != nullptr) {
+                Event e;
+                e.kind = EventKind::CloseRequested;
+                g_sdl.events.push_back(e);
+            }
+            continue;
+        }
+        const Uint32 id = eventWindowId(ev);
+        if (id == 0) continue;
+        if (Box* box = findBox(id)) {
+            boxEvent(*box, ev);
+        } else if (g_sdl.window != nullptr && id == g_sdl.windowId) {
+            mainWindowEvent(ev);
+        }
+    }
+}
+
+bool sdlDisplayInfo(DisplayInfo* out) {
+    if (!ensureVideo()) return false;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    // A 24-bit-deep desktop stores 32 bits per pixel; what counts is the storage.
+    const int bytes = SDL_BYTESPERPIXEL(mode.format);
+    out->bitsPerPixel = bytes == 4 ? 32 : bytes == 2 ? 16 : static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+    out->refreshHz = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    out->width = mode.w;
+    out->height = mode.h;
+    return true;
+}
+
+bool sdlOpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight) {
+    if (g_sdl.window != nullptr || !ensureVideo()) return false;
+    const int sx = x == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
+    const int sy = x == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
+    // SDL refuses empty windows; an empty client area still gets one pixel.
+    g_sdl.window = SDL_CreateWindow(title, sx, sy, std::max(1, clientWidth), std::max(1, clientHeight),
+                                    SDL_WINDOW_HIDDEN);
+    if (g_sdl.window == nullptr) return false;
+    g_sdl.windowId = SDL_GetWindowID(g_sdl.window);
+    g_sdl.events.clear();
+    return true;
+}
+
+void sdlShowWindow(bool visible) {
+    if (g_sdl.window == nullptr) return;
+    if (visible) {
+        SDL_ShowWindow(g_sdl.window);
+        SDL_RaiseWindow(g_sdl.window);
+    } else {
+        SDL_HideWindow(g_sdl.window);
+    }
+}
+
+void sdlCloseWindow() {
+    if (g_sdl.window == nullptr) return;
+    SDL_DestroyWindow(g_sdl.window);
+    g_sdl.window = nullptr;
+    g_sdl.windowId = 0;
+    g_sdl.events.clear();
+}
+
+bool sdlWindowOpen() { return g_sdl.window != nullptr; }
+
+bool sdlClientSize(int* width, int* height) {
+    if (g_sdl.window == nullptr) return false;
+    SDL_GetWindowSize(g_sdl.window, width, height);
+    return true;
+}
+
+bool sdlPollEvent(Event* out) {
+    drainEvents();
+    if (g_sdl.events.empty()) return false;
+    *out = g_sdl.events.front();
+    g_sdl.events.pop_front();
+    return true;
+}
+
+void sdlPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels) {
+    if (g_sdl.window != nullptr) blit(g_sdl.window, pixels, width, height, pitchPixels);
+}
+
+void sdlMessageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void* ctx), void* ctx) {
+    if (!ensureVideo() || headlessDriver()) return;
+    Box box;
+    box.layout = dialog::layout(text, warningIcon);
+    SDL_Window* window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          box.layout.width, box.layout.height, SDL_WINDOW_SHOWN);
+    if (window == nullptr) return;
+    box.windowId = SDL_GetWindowID(window);
+    if (g_sdl.window != nullptr) SDL_SetWindowModalFor(window, g_sdl.window);
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+    g_sdl.boxes.push_back(&box);
+
+    std::vector<std::uint32_t> pixels;
+    while (!box.done) {
+        drainEvents();
+        if (box.done) break;
+        if (pump != nullptr) pump(ctx);  // may open a box of its own, which runs to its end first
+        if (box.dirty) {
+            dialog::draw(box.layout, box.pressed, pixels);
+            blit(window, pixels.data(), box.layout.width, box.layout.height, box.layout.width);
+            box.dirty = false;
+        }
+        SDL_Delay(10);
+    }
+    g_sdl.boxes.erase(std::find(g_sdl.boxes.begin(), g_sdl.boxes.end(), &box));
+    SDL_DestroyWindow(window);
+}
+
+std::uint64_t sdlNow() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
+void sdlSleep(std::uint64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+}  // namespace
+
+const Backend& sdlBackend() {
+    static const Backend kBackend = {
+        sdlDisplayInfo, sdlOpenWindow, sdlShowWindow, sdlCloseWindow, sdlWindowOpen, sdlClientSize,
+        sdlPollEvent,   sdlPresent,    sdlMessageBox, sdlNow,         sdlSleep,
+    };
+    return kBackend;
+}
+
+std::uint32_t virtualKeyForScancode(int sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+    switch (sc) {
+        case SDL_SCANCODE_0: return '0';
+        case SDL_SCANCODE_RETURN: return VK_RETURN;
+        case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+        case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+        case SDL_SCANCODE_TAB: return VK_TAB;
+        case SDL_SCANCODE_SPACE: return VK_SPACE;
+        case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+        case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+        case SDL_SCANCODE_INSERT: return VK_INSERT;
+        case SDL_SCANCODE_HOME: return VK_HOME;
+        case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+        case SDL_SCANCODE_DELETE: return VK_DELETE;
+        case SDL_SCANCODE_END: return VK_END;
+        case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+        case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+        case SDL_SCANCODE_LEFT: return VK_LEFT;
+        case SDL_SCANCODE_DOWN: return VK_DOWN;
+        case SDL_SCANCODE_UP: return VK_UP;
+        case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+        case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+        case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+        case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+        case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+        case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT: return VK_MENU;
+        default: return 0;
+    }
+}
+
+}  // namespace os

@@ -1,0 +1,92 @@
+// Clears and point-sampled stretch copies: the memory-bound floor of a frame.
+#include "raster/raster.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace raster {
+namespace {
+
+bool clipToTarget(Rect rect, int width, int height, Rect* out) {
+    out->left = std::max(rect.left, 0);
+    out->top = std::max(rect.top, 0);
+    out->right = std::min(rect.right, width);
+    out->bottom = std::min(rect.bottom, height);
+    return out->left < out->right && out->top < out->bottom;
+}
+
+// Source index of destination pixel d: floor((d + 0.5) * srcSize / dstSize),
+// computed exactly in integers as floor((2d + 1) * srcSize / (2 * dstSize)).
+int sourceIndex(int d, int srcSize, int dstSize) {
+    return int((std::int64_t(2 * std::int64_t(d) + 1) * srcSize) / (2 * std::int64_t(dstSize)));
+}
+
+struct Run {
+    int dst, src, length;
+};
+
+}  // namespace
+
+void clearColor(const ColorTarget& target, const Rect& rect, std::uint32_t argb) {
+    Rect r;
+    if (!target.pixels || target.pitch < target.width || !clipToTarget(rect, target.width, target.height, &r))
+        return;
+    const std::size_t count = std::size_t(r.right - r.left);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::fill_n(target.pixels + std::ptrdiff_t(y) * target.pitch + r.left, count, argb);
+}
+
+void clearDepth(const DepthTarget& target, const Rect& rect, float z) {
+    Rect r;
+    if (!target.values || target.pitch < target.width || !clipToTarget(rect, target.width, target.height, &r))
+        return;
+    const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
+    const auto value = std::uint16_t(clamped * 65535.0f + 0.5f);
+    const std::size_t count = std::size_t(r.right - r.left);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::fill_n(target.values + std::ptrdiff_t(y) * target.pitch + r.left, count, value);
+}
+
+void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, std::uint32_t* dst,
+                 int dstPitch, const Rect& dstRect) {
+    const int srcW = srcRect.right - srcRect.left, srcH = srcRect.bottom - srcRect.top;
+    const int dstW = dstRect.right - dstRect.left, dstH = dstRect.bottom - dstRect.top;
+    if (!src || !dst || srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
+
+    // The column mapping as runs of consecutive source pixels; near 1:1
+    // ratios (799 -> 792) give long runs that copy at memcpy speed. Scratch
+    // is per thread and kept, so repeated copies allocate nothing.
+    thread_local std::vector<Run> runs;
+    runs.clear();
+    for (int d = 0; d < dstW; ++d) {
+        const int s = srcRect.left + sourceIndex(d, srcW, dstW);
+        if (!runs.empty() && runs.back().src + runs.back().length == s &&
+            runs.back().dst + runs.back().length == d)
+            ++runs.back().length;
+        else
+            runs.push_back({d, s, 1});
+    }
+    const bool perPixel = runs.size() * 8 > std::size_t(dstW);  // short runs: plain loop
+
+    const std::uint32_t* previousSource = nullptr;
+    const std::uint32_t* previousDest = nullptr;
+    for (int dy = 0; dy < dstH; ++dy) {
+        const int sy = srcRect.top + sourceIndex(dy, srcH, dstH);
+        const std::uint32_t* sRow = src + std::ptrdiff_t(sy) * srcPitch;
+        std::uint32_t* dRow = dst + std::ptrdiff_t(dstRect.top + dy) * dstPitch + dstRect.left;
+        if (sRow == previousSource) {
+            std::memcpy(dRow, previousDest, sizeof(std::uint32_t) * std::size_t(dstW));
+        } else if (perPixel) {
+            for (const Run& run : runs)
+                for (int i = 0; i < run.length; ++i) dRow[run.dst + i] = sRow[run.src + i];
+        } else {
+            for (const Run& run : runs)
+                std::memcpy(dRow + run.dst, sRow + run.src, sizeof(std::uint32_t) * std::size_t(run.length));
+        }
+        previousSource = sRow;
+        previousDest = dRow;
+    }
+}
+
+}  // namespace raster

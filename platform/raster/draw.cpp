@@ -1,0 +1,175 @@
+// drawTriangleList: validation, vertex processing, clipping, setup and the
+// span loop chosen once per draw; and the choice of instruction set.
+#include "raster/pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace raster {
+namespace {
+
+constexpr std::uint32_t kShadeFlat = 1;
+constexpr std::uint32_t kCullNone = 1, kCullClockwise = 2, kCullCounterClockwise = 3;
+
+bool cpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    return avx2Compiled() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+Isa bestIsa() {
+    if (cpuHasAvx2()) return Isa::Avx2;
+#if defined(__SSE2__)
+    return Isa::Sse2;
+#else
+    return Isa::Scalar;
+#endif
+}
+
+std::atomic<int>& isaSetting() {
+    static std::atomic<int> isa{int(bestIsa())};
+    return isa;
+}
+
+struct Viewer {
+    float x, y, halfWidth, halfHeight, minZ, depthScale;
+};
+
+ScreenVertex project(const ClipVertex& c, const Viewer& view) {
+    ScreenVertex s;
+    s.rhw = 1.0f / c.w;
+    s.x = view.x + (1.0f + c.x * s.rhw) * view.halfWidth;
+    s.y = view.y + (1.0f - c.y * s.rhw) * view.halfHeight;
+    s.z = view.minZ + c.z * s.rhw * view.depthScale;
+    s.attr[0] = c.r;
+    s.attr[1] = c.g;
+    s.attr[2] = c.b;
+    s.attr[3] = c.a;
+    s.attr[4] = c.u;
+    s.attr[5] = c.v;
+    s.attr[6] = c.fog;
+    return s;
+}
+
+bool validColor(const ColorTarget& t) { return t.pixels && t.width > 0 && t.height > 0 && t.pitch >= t.width; }
+bool validDepth(const DepthTarget* t) {
+    return t && t->values && t->width > 0 && t->height > 0 && t->pitch >= t->width;
+}
+
+}  // namespace
+
+Context::Context() : impl_(new Impl) {}
+Context::~Context() = default;
+
+Isa activeIsa() { return Isa(isaSetting().load(std::memory_order_relaxed)); }
+
+void forceIsa(Isa isa) {
+    if (isa == Isa::Avx2 && !cpuHasAvx2()) isa = Isa::Sse2;
+#if !defined(__SSE2__)
+    if (isa == Isa::Sse2) isa = Isa::Scalar;
+#endif
+    isaSetting().store(int(isa), std::memory_order_relaxed);
+}
+
+Result drawTriangleList(Context& context, const DrawState& state, const VertexStream& stream,
+                        std::uint32_t startVertex, std::uint32_t primitiveCount,
+                        const ColorTarget& color, const DepthTarget* depth) {
+    VertexLayout layout;
+    if (!makeVertexLayout(stream.fvf, &layout)) return Result::InvalidCall;
+    if (stream.stride < layout.size) return Result::InvalidCall;
+    if (primitiveCount == 0) return Result::Ok;
+    const std::uint64_t vertexCount = std::uint64_t(primitiveCount) * 3;
+    const std::uint64_t last = std::uint64_t(startVertex) + vertexCount - 1;
+    if (!stream.data || last > (UINT64_MAX - layout.size) / stream.stride ||
+        last * stream.stride + layout.size > stream.size)
+        return Result::InvalidCall;
+    if (!validColor(color)) return Result::Ok;
+
+    // The pixels a draw may touch: viewport, colour target and (when the
+    // depth test runs) the depth buffer.
+    const bool hasDepth = state.zEnable && validDepth(depth);
+    Scissor scissor{std::max(state.viewport.x, 0), std::max(state.viewport.y, 0),
+                    int(std::min<std::int64_t>(std::int64_t(state.viewport.x) + state.viewport.width, color.width)),
+                    int(std::min<std::int64_t>(std::int64_t(state.viewport.y) + state.viewport.height, color.height))};
+    if (hasDepth) {
+        scissor.right = std::min(scissor.right, depth->width);
+        scissor.bottom = std::min(scissor.bottom, depth->height);
+    }
+    if (scissor.left >= scissor.right || scissor.top >= scissor.bottom) return Result::Ok;
+
+    Context::Impl& scratch = *context.impl();
+    if (scratch.vertices.size() < vertexCount) scratch.vertices.resize(vertexCount);
+    ClipVertex* vertices = scratch.vertices.data();
+    VertexSetup setup;
+    prepareVertexSetup(state, layout, &setup);
+    processVertices(setup, stream.data + std::size_t(startVertex) * stream.stride, stream.stride,
+                    std::uint32_t(vertexCount), vertices);
+
+    PixelState ps;
+    resolvePixelState(state, hasDepth, &ps);
+    const ShadeFn shade = shadeFunction(activeIsa(), shadeVariant(ps));
+    const RasterTarget target{color.pixels, color.pitch, hasDepth ? depth->values : nullptr,
+                              hasDepth ? depth->pitch : 0};
+    if (scratch.spans.size() < std::size_t(scissor.bottom - scissor.top)) scratch.spans.resize(scissor.bottom - scissor.top);
+    Span* spans = scratch.spans.data();
+
+    const Viewport& vp = state.viewport;
+    const Viewer viewer{float(vp.x), float(vp.y), float(vp.width) * 0.5f, float(vp.height) * 0.5f, vp.minZ,
+                        vp.maxZ - vp.minZ};
+    // Guard band: x and y are clipped at guard*w, which keeps screen
+    // coordinates within about 16384 pixels of the viewport centre, well
+    // inside the range the fixed-point setup handles exactly.
+    const float guard = std::max(1.0f, 32768.0f / float(std::max(std::max(vp.width, vp.height), 1)));
+
+    auto rasterize = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                         std::uint32_t cullMode) {
+        Triangle tri;
+        if (!setupTriangle(a, b, c, cullMode, scissor, &tri)) return;
+        const int count = coverRows(tri, spans);
+        if (count > 0) shade(tri, ps, spans, count, target);
+    };
+
+    for (std::uint32_t t = 0; t < primitiveCount; ++t) {
+        ClipVertex v[3] = {vertices[3 * t], vertices[3 * t + 1], vertices[3 * t + 2]};
+        if (state.shadeMode == kShadeFlat) {
+            for (int i = 1; i < 3; ++i) {
+                v[i].r = v[0].r;
+                v[i].g = v[0].g;
+                v[i].b = v[0].b;
+                v[i].a = v[0].a;
+            }
+        }
+        const std::uint32_t c0 = clipCode(v[0], guard), c1 = clipCode(v[1], guard), c2 = clipCode(v[2], guard);
+        if ((c0 & c1 & c2) != 0) continue;
+        if ((c0 | c1 | c2) == 0) {
+            rasterize(project(v[0], viewer), project(v[1], viewer), project(v[2], viewer), state.cullMode);
+            continue;
+        }
+        ClipPolygon polygon;
+        clipTriangle(v[0], v[1], v[2], guard, &polygon);
+        if (polygon.count < 3) continue;
+        ScreenVertex s[kMaxClipVertices];
+        double area2 = 0;
+        for (int i = 0; i < polygon.count; ++i) s[i] = project(polygon.v[i], viewer);
+        for (int i = 0; i < polygon.count; ++i) {
+            const ScreenVertex& p = s[i];
+            const ScreenVertex& q = s[(i + 1) % polygon.count];
+            area2 += double(p.x) * q.y - double(q.x) * p.y;
+        }
+        // Cull the clipped polygon once by its winding (area2 > 0: clockwise
+        // on the y-down screen); its fan triangles then only drop slivers
+        // whose snapped winding disagrees with the polygon.
+        if (!(area2 != 0.0)) continue;
+        if (state.cullMode == kCullCounterClockwise && area2 < 0) continue;
+        if (state.cullMode == kCullClockwise && area2 > 0) continue;
+        const std::uint32_t keep = area2 > 0 ? kCullCounterClockwise : kCullClockwise;
+        for (int i = 1; i + 1 < polygon.count; ++i) rasterize(s[0], s[i], s[i + 1], keep);
+    }
+    (void)kCullNone;
+    return Result::Ok;
+}
+
+}  // namespace raster

@@ -1,0 +1,210 @@
+// Internal interfaces between the rasterizer's stages. Not part of the
+// device-facing contract (raster.h); tests use these as named seams.
+#pragma once
+
+#include "raster/raster.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace raster {
+
+// FVF bits understood by vertex fetch.
+constexpr std::uint32_t kFvfXyz = 0x002;
+constexpr std::uint32_t kFvfPositionMask = 0x400E;
+constexpr std::uint32_t kFvfNormal = 0x010;
+constexpr std::uint32_t kFvfPointSize = 0x020;
+constexpr std::uint32_t kFvfDiffuse = 0x040;
+constexpr std::uint32_t kFvfSpecular = 0x080;
+constexpr std::uint32_t kFvfTexCountMask = 0xF00;
+constexpr int kFvfTexCountShift = 8;
+
+// Where each element of a vertex lives; offsets in bytes, -1 when absent.
+struct VertexLayout {
+    int normal = -1;
+    int diffuse = -1;
+    int specular = -1;
+    int texCoord = -1;  // first texture coordinate set (two floats)
+    std::uint32_t size = 0;
+};
+
+// False for formats without a plain XYZ position.
+bool makeVertexLayout(std::uint32_t fvf, VertexLayout* layout);
+
+// A vertex after transform and lighting: clip-space position and the
+// attributes the rasterizer interpolates. Colours are clamped to [0,1].
+struct ClipVertex {
+    float x, y, z, w;
+    float r, g, b, a;
+    float u, v;
+    float fog;  // 1 = no fog, 0 = fog colour
+};
+
+// Per-draw constants of vertex processing: matrix products, normal matrix,
+// lights moved to camera space. Built once per draw.
+struct VertexSetup {
+    struct CameraLight {
+        std::uint32_t type;
+        Color diffuse, ambient;
+        Vec3 position;   // camera space
+        Vec3 towardLight;  // directional and spot: unit vector against the light's direction
+        float range, a0, a1, a2;
+        float cosInner, cosOuter, falloff;
+    };
+    VertexLayout layout;
+    Matrix worldView;
+    Matrix worldViewProjection;
+    float normalMatrix[3][3];  // inverse-transpose of worldView, 3x3 part
+    bool lighting = false;
+    bool normalizeNormals = false;
+    bool fog = false;  // vertex fog factors computed
+    bool rangeFog = false;
+    std::uint32_t fogMode = 0;
+    float fogStart = 0, fogEnd = 1, fogDensity = 1;
+    Color globalAmbient{0, 0, 0, 0};
+    std::uint32_t diffuseSource = 0, ambientSource = 0, emissiveSource = 0;
+    Material material;
+    int lightCount = 0;
+    CameraLight lights[kMaxLights];
+};
+
+Matrix multiply(const Matrix& a, const Matrix& b);
+void prepareVertexSetup(const DrawState& state, const VertexLayout& layout, VertexSetup* setup);
+void processVertices(const VertexSetup& setup, const std::uint8_t* first, std::uint32_t stride,
+                     std::uint32_t count, ClipVertex* out);
+float fogFactor(std::uint32_t mode, float distance, float start, float end, float density);
+
+// Homogeneous clipping against 0 <= z <= w, |x|,|y| <= guard*w and w >= a tiny
+// epsilon. Each plane adds at most one vertex to a convex polygon: 3 + 7 = 10.
+constexpr int kMaxClipVertices = 10;
+struct ClipPolygon {
+    int count = 0;
+    ClipVertex v[kMaxClipVertices];
+};
+// Clip-code bits of one vertex: which planes it is outside of.
+std::uint32_t clipCode(const ClipVertex& v, float guard);
+// Clips a triangle into out (count 0 when nothing is left).
+void clipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, float guard,
+                  ClipPolygon* out);
+
+// Screen-space vertex after the divide and the viewport transform.
+struct ScreenVertex {
+    float x, y, z, rhw;
+    float attr[7];  // r, g, b, a, u, v, fog (not yet divided by w)
+};
+
+// Subpixel precision of the fixed-point edge functions: 1/256 pixel.
+constexpr int kSubpixelBits = 8;
+constexpr int kSubpixelScale = 1 << kSubpixelBits;
+
+// Attribute planes: value(x, y) = base + dx*x + dy*y at pixel centre (x, y).
+// Index 0 depth (linear), 1 rhw, then r, g, b, a, u, v, fog multiplied by rhw.
+constexpr int kPlaneCount = 10;
+struct Plane {
+    double base, dx, dy;
+};
+
+// Everything the span loop needs about one triangle.
+struct Triangle {
+    Plane planes[kPlaneCount];
+    std::int64_t edgeA[3], edgeB[3], edgeC[3];  // E = A*X + B*Y + C in subpixel units, >= 0 inside
+    int minX, maxX, minY, maxY;                 // inclusive pixel bounds, clipped to the scissor
+};
+
+struct Scissor {
+    int left, top, right, bottom;  // right, bottom exclusive
+};
+
+// Snaps a screen triangle, decides the culling and builds edges and planes.
+// Returns false when the triangle is culled or covers no pixel.
+// flatColor: the colour attributes of all three vertices are taken from
+// `flat` (already divided by nothing: plain colour).
+bool setupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                   std::uint32_t cullMode, const Scissor& scissor, Triangle* tri);
+
+// Coverage of one row: the pixels [*x0, *x1) of row y inside all three
+// edges, solved exactly with integer division (the reference for coverRows).
+bool spanOfRow(const Triangle& tri, int y, int* x0, int* x1);
+
+struct Span {
+    int y, x0, x1;  // pixels [x0, x1) of row y
+};
+// Every non-empty span of the triangle, top to bottom, walking the edges
+// incrementally (no division per row). out needs maxY - minY + 1 entries.
+int coverRows(const Triangle& tri, Span* out);
+
+// The per-pixel state of one draw, resolved from DrawState once per draw.
+struct PixelState {
+    // Texture stage 0: out = arg[0] * arg[1] for rgb and for alpha, where an
+    // argument is the diffuse colour, the texel or 1 (an unused slot, or an
+    // argument the rasterizer does not model, such as TFACTOR: opaque white).
+    enum Arg : std::uint8_t { kArgOne, kArgDiffuse, kArgTexture };
+    Arg colorArg[2];
+    Arg alphaArg[2];
+    const Texture* texture;    // non-null when an argument reads it
+    bool powerOfTwo;           // texture size: wrap by masking
+    std::uint32_t alphaFill;   // 0xFF000000 for textures without alpha
+    bool fog;
+    float fogR, fogG, fogB;
+    bool alphaTest;
+    std::uint32_t alphaFuncBits;  // kCmpLess | kCmpEqual | kCmpGreater
+    std::int32_t alphaRef;
+    bool depthTest, depthWrite;
+    std::uint32_t depthFuncBits;
+    bool blend;
+    // factor = k0 + k1*src + k2*srcAlpha + k3*dst + k4*dstAlpha, per channel
+    float srcK[5], dstK[5];
+    std::uint32_t writeMask;  // bits of the stored colour that may change
+};
+
+constexpr std::uint32_t kCmpLess = 1, kCmpEqual = 2, kCmpGreater = 4;
+std::uint32_t compareBits(std::uint32_t d3dcmp);
+void resolvePixelState(const DrawState& state, bool hasDepth, PixelState* ps);
+
+struct RasterTarget {
+    std::uint32_t* color;
+    int colorPitch;
+    std::uint16_t* depth;  // null without depth test
+    int depthPitch;
+};
+// Shades the spans of one triangle.
+using ShadeFn = void (*)(const Triangle&, const PixelState&, const Span* spans, int count,
+                         const RasterTarget& target);
+
+// Pixel-loop variants: which stages are compiled into a shade function.
+enum ShadeFlag : unsigned {
+    kShadeDepth = 1u << 0,
+    kShadeFog = 1u << 1,
+    kShadeAlphaTest = 1u << 2,
+    kShadeBlend = 1u << 3,
+    kShadeStageShift = 4,  // then the stage mode, 0 .. kStageModeCount-1
+};
+// Texture stage 0 forms compiled as their own loops; the general ones
+// evaluate the resolved arguments with selects.
+enum StageMode : unsigned {
+    kStageDiffuse,           // rgb = D, a = D
+    kStageModulateAlphaT,    // rgb = T*D, a = T
+    kStageModulateAlphaD,    // rgb = T*D, a = D
+    kStageGeneral,           // any arguments, no texture read
+    kStageGeneralTexture,    // any arguments, texture read
+    kStageModeCount
+};
+constexpr unsigned kShadeVariantCount = kStageModeCount << kShadeStageShift;
+unsigned shadeVariant(const PixelState& ps);
+ShadeFn shadeFunction(Isa isa, unsigned variant);
+// Per-ISA tables; avx2ShadeFunction is null when not compiled in.
+ShadeFn scalarShadeFunction(unsigned variant);
+ShadeFn sse2ShadeFunction(unsigned variant);
+ShadeFn avx2ShadeFunction(unsigned variant);
+bool avx2Compiled();
+
+// Point sample with wrap, row 0 at the top; alpha 255 without an alpha channel.
+std::uint32_t sampleTexel(const Texture& texture, float u, float v);
+
+struct Context::Impl {
+    std::vector<ClipVertex> vertices;  // one draw's processed vertices, kept between draws
+    std::vector<Span> spans;           // one triangle's spans
+};
+
+}  // namespace raster

@@ -1,0 +1,37 @@
+# Shared by the scripts: what the project needs from Debian, and how to get it.
+# Sourced, not run.
+
+QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
+                       libbenchmark-dev libstb-dev)
+QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick libx11-dev)
+QUOREL_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64)
+
+# Installs the named Debian packages that are missing: with apt-get when
+# running as root, otherwise prints the exact command and stops.
+quorel_require_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing packages. Install them with:"
+    echo "  sudo apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+}
+
+# Configures and builds one preset.
+quorel_build() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Closing the window the way a window manager's close button does ends the
+# demo with exit code 0.
+. "$(dirname "$0")/lib/common.bash"
+
+start_xvfb 24
+prepare_assets
+start_demo
+id=$(wait_window "$E2E_TITLE" 20) || fail "no window named '$E2E_TITLE'"
+sleep 0.5
+"$QUOREL_BIN/quorel-xclose" "$id" || fail "could not ask the window to close"
+code=$(wait_demo_exit 10)
+[ "$code" = "0" ] || fail "closing the window ended the demo with '$code', expected 0"
+echo "ok"

@@ -1,0 +1,66 @@
+// Small render targets and screen-space vertex helpers for the rasterizer tests.
+#pragma once
+
+#include "raster/raster.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace rastertest {
+
+// Position, diffuse colour, one texture coordinate: FVF XYZ | DIFFUSE | TEX1.
+struct Vertex {
+    float x, y, z;
+    std::uint32_t diffuse;
+    float u, v;
+};
+constexpr std::uint32_t kVertexFvf = 0x002 | 0x040 | 0x100;
+
+struct Target {
+    Target(int width, int height, std::uint32_t clear = 0xFF000000, float depthValue = 1.0f)
+        : width(width), height(height), color(std::size_t(width) * height, clear),
+          depth(std::size_t(width) * height, std::uint16_t(depthValue * 65535.0f + 0.5f)) {}
+    raster::ColorTarget colorTarget() { return {color.data(), width, height, width}; }
+    raster::DepthTarget depthTarget() { return {depth.data(), width, height, width}; }
+    std::uint32_t at(int x, int y) const { return color[std::size_t(y) * width + x]; }
+    std::uint16_t depthAt(int x, int y) const { return depth[std::size_t(y) * width + x]; }
+    int width, height;
+    std::vector<std::uint32_t> color;
+    std::vector<std::uint16_t> depth;
+};
+
+// A state that maps clip space straight to the screen: identity transforms,
+// no lighting, no culling, full viewport of the target.
+inline raster::DrawState screenState(const Target& target) {
+    raster::DrawState state;
+    state.viewport = {0, 0, target.width, target.height, 0.0f, 1.0f};
+    state.lighting = false;
+    state.cullMode = 1;
+    state.colorOp = 2;   // SELECTARG1
+    state.colorArg1 = 0; // DIFFUSE
+    state.alphaOp = 2;
+    state.alphaArg1 = 0;
+    return state;
+}
+
+// Clip-space vertex at screen position (sx, sy) of a target of this size
+// (pixel centres at integer coordinates).
+inline Vertex at(const Target& target, float sx, float sy, float z = 0.5f, std::uint32_t diffuse = 0xFFFFFFFF,
+                 float u = 0, float v = 0) {
+    return {sx * 2.0f / float(target.width) - 1.0f, 1.0f - sy * 2.0f / float(target.height), z, diffuse, u, v};
+}
+
+inline raster::Result draw(raster::Context& context, const raster::DrawState& state, Target& target,
+                           const std::vector<Vertex>& vertices, bool withDepth = true) {
+    const raster::VertexStream stream{reinterpret_cast<const std::uint8_t*>(vertices.data()),
+                                      vertices.size() * sizeof(Vertex), sizeof(Vertex), kVertexFvf};
+    const raster::ColorTarget color = target.colorTarget();
+    const raster::DepthTarget depth = target.depthTarget();
+    return raster::drawTriangleList(context, state, stream, 0, std::uint32_t(vertices.size() / 3), color,
+                                    withDepth ? &depth : nullptr);
+}
+
+inline int channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
+
+}  // namespace rastertest

@@ -1,0 +1,288 @@
+// A Direct3D 9 device double for the system's tests: records every call with
+// its arguments as one line of text, keeps the matrices, light and material
+// it was given, fails a named call on request, and hands out fake objects
+// whose releases are logged.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_device {
+
+// Shared by a device and the objects it made: the log of releases.
+struct ReleaseLog {
+    std::vector<std::string> names;
+};
+
+template <typename Interface>
+class FakeObject : public Interface {
+public:
+    FakeObject(std::string name, std::shared_ptr<ReleaseLog> log) : name_(std::move(name)), log_(std::move(log)) {}
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        if (log_) log_->names.push_back(name_);
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    const std::string& name() const { return name_; }
+
+protected:
+    ~FakeObject() override = default;
+
+private:
+    std::string name_;
+    std::shared_ptr<ReleaseLog> log_;
+    ULONG references_ = 1;
+};
+
+template <typename Interface>
+class FakeResource : public FakeObject<Interface> {
+public:
+    using FakeObject<Interface>::FakeObject;
+    HRESULT GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
+};
+
+class FakeTexture : public FakeResource<IDirect3DTexture9> {
+public:
+    using FakeResource::FakeResource;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return 1; }
+    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return E_NOTIMPL; }
+    HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return E_NOTIMPL; }
+    HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override { return E_NOTIMPL; }
+    HRESULT UnlockRect(UINT) override { return E_NOTIMPL; }
+};
+
+// An X8R8G8B8 surface with real memory.
+class FakeSurface : public FakeResource<IDirect3DSurface9> {
+public:
+    FakeSurface(std::string name, std::shared_ptr<ReleaseLog> log, UINT width, UINT height)
+        : FakeResource(std::move(name), std::move(log)), width_(width), height_(height),
+          pixels_(std::size_t(width) * height) {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
+        if (desc == nullptr) return D3DERR_INVALIDCALL;
+        std::memset(desc, 0, sizeof(*desc));
+        desc->Format = D3DFMT_X8R8G8B8;
+        desc->Type = D3DRTYPE_SURFACE;
+        desc->Pool = D3DPOOL_DEFAULT;
+        desc->Width = width_;
+        desc->Height = height_;
+        return D3D_OK;
+    }
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
+        if (locked == nullptr || rect != nullptr) return D3DERR_INVALIDCALL;
+        locked->Pitch = INT(width_ * 4);
+        locked->pBits = pixels_.data();
+        return D3D_OK;
+    }
+    HRESULT UnlockRect() override { return D3D_OK; }
+
+private:
+    UINT width_, height_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+class FakeVertexBuffer : public FakeResource<IDirect3DVertexBuffer9> {
+public:
+    FakeVertexBuffer(std::string name, std::shared_ptr<ReleaseLog> log, UINT length, bool failLock)
+        : FakeResource(std::move(name), std::move(log)), bytes(length, 0xCD), failLock_(failLock) {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
+        if (failLock_ || data == nullptr || offset != 0 || size != 0) return D3DERR_INVALIDCALL;
+        *data = bytes.data();
+        written = true;
+        return D3D_OK;
+    }
+    HRESULT Unlock() override { return D3D_OK; }
+    std::vector<std::uint8_t> bytes;  // 0xCD until written
+    bool written = false;
+
+private:
+    bool failLock_;
+};
+
+class RecordingDevice : public FakeObject<IDirect3DDevice9> {
+public:
+    explicit RecordingDevice(std::shared_ptr<ReleaseLog> log = std::make_shared<ReleaseLog>())
+        : FakeObject("device", log), releases(log) {}
+
+    // The call named fails (D3DERR_INVALIDCALL) when it is made for the
+    // nth time, counting from 1. "LockVertexBuffer" fails a buffer's Lock.
+    void failCall(const std::string& name, int nth) { failures_[name] = nth; }
+
+    // Names objects for the log; unknown pointers show as "?", null as "null".
+    void nameObject(const void* object, const std::string& name) { names_[object] = name; }
+    std::string nameOf(const void* object) const {
+        if (object == nullptr) return "null";
+        auto it = names_.find(object);
+        return it == names_.end() ? "?" : it->second;
+    }
+
+    // Only the calls whose text starts with one of the prefixes.
+    std::vector<std::string> callsStartingWith(const std::vector<std::string>& prefixes) const {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            for (const std::string& p : prefixes)
+                if (c.compare(0, p.size(), p) == 0) {
+                    out.push_back(c);
+                    break;
+                }
+        return out;
+    }
+
+    void clearLog() {
+        calls.clear();
+        transforms.clear();
+        lights.clear();
+        materials.clear();
+    }
+
+    // The size of the back buffer GetBackBuffer hands out.
+    UINT backBufferWidth = 792;
+    UINT backBufferHeight = 566;
+
+    std::vector<std::string> calls;
+    std::vector<std::pair<D3DTRANSFORMSTATETYPE, D3DMATRIX>> transforms;
+    std::vector<D3DLIGHT9> lights;
+    std::vector<D3DMATERIAL9> materials;
+    std::vector<RECT> stretchSources, stretchDestinations;
+    std::shared_ptr<ReleaseLog> releases;
+
+    // ---- IDirect3DDevice9 ----
+    HRESULT TestCooperativeLevel() override { return record("TestCooperativeLevel()"); }
+    HRESULT GetBackBuffer(UINT chain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override {
+        const HRESULT hr = record("GetBackBuffer(" + args({chain, index, DWORD(type)}) + ")");
+        if (FAILED(hr)) return hr;
+        *out = new FakeSurface("backBuffer", releases, backBufferWidth, backBufferHeight);
+        nameObject(*out, "backBuffer");
+        return hr;
+    }
+    HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*) override {
+        record("CreateTexture()");
+        return E_NOTIMPL;
+    }
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
+                               HANDLE* shared) override {
+        const HRESULT hr = record("CreateVertexBuffer(" + args({length, usage, fvf, DWORD(pool)}) +
+                                  (shared == nullptr ? ",null)" : ",handle)"));
+        if (FAILED(hr)) return hr;
+        const int lockNumber = ++counts_["LockVertexBuffer"];
+        auto it = failures_.find("LockVertexBuffer");
+        const bool failLock = it != failures_.end() && it->second == lockNumber;
+        auto* buffer = new FakeVertexBuffer("vertexBuffer" + std::to_string(length), releases, length, failLock);
+        nameObject(buffer, "vertexBuffer" + std::to_string(length));
+        buffers.push_back(buffer);
+        *out = buffer;
+        return hr;
+    }
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** out, HANDLE* shared) override {
+        const HRESULT hr = record("CreateOffscreenPlainSurface(" + args({width, height, DWORD(format), DWORD(pool)}) +
+                                  (shared == nullptr ? ",null)" : ",handle)"));
+        if (FAILED(hr)) return hr;
+        *out = new FakeSurface("backgroundSurface", releases, width, height);
+        nameObject(*out, "backgroundSurface");
+        return hr;
+    }
+    HRESULT GetRenderTargetData(IDirect3DSurface9*, IDirect3DSurface9*) override {
+        return record("GetRenderTargetData()");
+    }
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override {
+        if (sourceRect) stretchSources.push_back(*sourceRect);
+        if (destRect) stretchDestinations.push_back(*destRect);
+        return record("StretchRect(" + nameOf(source) + "," + rect(sourceRect) + "," + nameOf(dest) + "," +
+                      rect(destRect) + "," + std::to_string(int(filter)) + ")");
+    }
+    HRESULT BeginScene() override { return record("BeginScene()"); }
+    HRESULT EndScene() override { return record("EndScene()"); }
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override {
+        char text[128];
+        std::snprintf(text, sizeof(text), "Clear(%u,%s,%u,0x%08X,%g,%u)", unsigned(count), rects ? "rects" : "null",
+                      unsigned(flags), unsigned(colour), double(z), unsigned(stencil));
+        return record(text);
+    }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
+        transforms.emplace_back(state, *matrix);
+        return record("SetTransform(" + std::to_string(int(state)) + ")");
+    }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return record("GetTransform()"); }
+    HRESULT SetViewport(const D3DVIEWPORT9*) override { return record("SetViewport()"); }
+    HRESULT GetViewport(D3DVIEWPORT9*) override { return record("GetViewport()"); }
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override {
+        materials.push_back(*material);
+        return record("SetMaterial()");
+    }
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override {
+        lights.push_back(*light);
+        return record("SetLight(" + std::to_string(index) + ")");
+    }
+    HRESULT LightEnable(DWORD index, BOOL enable) override {
+        return record("LightEnable(" + std::to_string(index) + "," + std::to_string(enable) + ")");
+    }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+        return record("SetRenderState(" + args({DWORD(state), value}) + ")");
+    }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return record("GetRenderState()"); }
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
+        return record("SetTexture(" + std::to_string(stage) + "," + nameOf(texture) + ")");
+    }
+    HRESULT GetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*) override {
+        return record("GetTextureStageState()");
+    }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+        return record("SetTextureStageState(" + args({stage, DWORD(type), value}) + ")");
+    }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
+        return record("DrawPrimitive(" + args({DWORD(type), start, count}) + ")");
+    }
+    HRESULT SetFVF(DWORD fvf) override {
+        char text[32];
+        std::snprintf(text, sizeof(text), "SetFVF(0x%X)", unsigned(fvf));
+        return record(text);
+    }
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override {
+        return record("SetStreamSource(" + std::to_string(stream) + "," + nameOf(buffer) + "," +
+                      args({offset, stride}) + ")");
+    }
+    HRESULT Present(const RECT* a, const RECT* b, HWND window, const RGNDATA* region) override {
+        const bool allNull = a == nullptr && b == nullptr && window == nullptr && region == nullptr;
+        return record(allNull ? "Present(null,null,null,null)" : "Present(...)");
+    }
+
+    std::vector<FakeVertexBuffer*> buffers;  // in creation order; owned by whoever holds them
+
+private:
+    static std::string args(const std::vector<DWORD>& values) {
+        std::string s;
+        for (std::size_t i = 0; i < values.size(); ++i) s += (i ? "," : "") + std::to_string(values[i]);
+        return s;
+    }
+    static std::string rect(const RECT* r) {
+        if (r == nullptr) return "null";
+        return "{" + std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
+               std::to_string(r->bottom) + "}";
+    }
+    // Logs the call; fails it when its name's count reaches the requested one.
+    HRESULT record(const std::string& text) {
+        calls.push_back(text);
+        const std::string name = text.substr(0, text.find('('));
+        const int n = ++counts_[name];
+        auto it = failures_.find(name);
+        return it != failures_.end() && it->second == n ? D3DERR_INVALIDCALL : D3D_OK;
+    }
+
+    std::map<std::string, int> failures_;
+    std::map<std::string, int> counts_;
+    std::map<const void*, std::string> names_;
+};
+
+}  // namespace testing_device
