@@ -23,6 +23,10 @@ std::atomic<bool> gTrackAllocations{false};
 std::atomic<std::size_t> gLargestAllocation{0};
 }  // namespace
 
+// GCC pairs the malloc below with the free in operator delete across inlining
+// and misreports them as mismatched; they are the matching pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     if (gTrackAllocations.load(std::memory_order_relaxed)) {
         std::size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
@@ -34,6 +38,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

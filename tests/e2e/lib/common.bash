@@ -3,7 +3,7 @@
 # pixel reads. Sourced by each tests/e2e/*.sh.
 set -euo pipefail
 
-: "${QUOREL_BIN:?QUOREL_BIN must name the build's bin directory}"
+: "${QUOREL_BIN:?QUOREL_BIN must name the bin directory of the build}"
 E2E_TITLE="RT417 Project Quorel Demo"
 E2E_WORK=$(mktemp -d)
 E2E_XVFB_PID=""
