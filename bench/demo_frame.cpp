@@ -63,6 +63,8 @@ std::uint32_t rgb(int r, int g, int b, int a = 255) {
 // Procedural pictures standing in for the demo's bitmaps: a checkerboard
 // in two colours with a diagonal stripe, so orientation shows in the image.
 Image makeImage(int width, int height, std::uint32_t a, std::uint32_t b, int cells, bool keyed) {
+    // Only the keyed texture is loaded with an alpha channel; the others come
+    // from 24-bit and palette files and load without one.
     Image image;
     image.texels.resize(std::size_t(width) * height);
     for (int y = 0; y < height; ++y)
@@ -74,7 +76,7 @@ Image makeImage(int width, int height, std::uint32_t a, std::uint32_t b, int cel
             if (keyed && odd && ((x * cells / width) % 3 == 0)) c = 0;
             image.texels[std::size_t(y) * width + x] = c;
         }
-    image.texture = {image.texels.data(), width, height, width, true};
+    image.texture = {image.texels.data(), width, height, width, keyed};
     return image;
 }
 
@@ -107,13 +109,13 @@ DemoFrame::DemoFrame() {
     panel.resize(sizeof(kPanel));
     std::memcpy(panel.data(), kPanel, sizeof(kPanel));
 
-    keyed = makeImage(256, 256, rgb(200, 80, 40), rgb(240, 220, 180), 8, true);
+    keyed = makeImage(128, 128, rgb(200, 80, 40), rgb(240, 220, 180), 8, true);
     pillar = makeImage(64, 256, rgb(120, 120, 130), rgb(180, 170, 160), 4, false);
-    welcome = makeImage(256, 128, rgb(30, 120, 200), rgb(250, 250, 250), 8, false);
+    welcome = makeImage(256, 256, rgb(30, 120, 200), rgb(250, 250, 250), 8, false);
     textureA = makeImage(128, 128, rgb(200, 30, 30), rgb(250, 200, 200), 4, false);
     textureB = makeImage(128, 128, rgb(30, 160, 30), rgb(200, 250, 200), 4, false);
     textureC = makeImage(128, 128, rgb(30, 30, 200), rgb(200, 200, 250), 4, false);
-    star = makeImage(64, 64, rgb(230, 200, 20), rgb(60, 40, 120), 2, false);
+    star = makeImage(128, 128, rgb(230, 200, 20), rgb(60, 40, 120), 2, false);
     panelImage = makeImage(128, 128, rgb(150, 60, 160), rgb(250, 250, 250), 4, false);
 
     raster::DrawState& s = base;
@@ -161,15 +163,19 @@ void DemoFrame::render(raster::Context& context) {
     auto draw = [&](const raster::VertexStream& stream, std::uint32_t triangles) {
         raster::drawTriangleList(context, s, stream, 0, triangles, colorTarget, &depthTarget);
     };
-    const float gateZ = -3.0f;
+    // The animation values of the first frame: every step-driven value has
+    // advanced once (angles by 0.01, the bounce and the stretch by 0.02); the
+    // tumbling cube reads the millisecond clock, fixed here at one second.
+    const float gateZ = -3.0f, angle = 0.01f, bounceY = 0.02f, stretch = 1.02f, tumble = 1.0f;
 
     // Keyed cube: texture alpha, alpha test and blending.
-    s.world = worldMatrix(0, 0.6f, 0, 0, 0, 1, 1, 1, 1);
+    s.world = worldMatrix(0, angle, 0, 0, 0, 1, 1, 1, 1);
     s.colorOp = 4, s.colorArg1 = 2, s.colorArg2 = 1, s.alphaOp = 2, s.alphaArg1 = 2;
     s.alphaBlendEnable = true, s.alphaTestEnable = true;
     s.texture = &keyed.texture;
     draw(cubeStream, 12);
-    // Gate: two pillars and the welcome sign.
+    // Gate: two pillars and the welcome sign (alpha from the texture, left
+    // over from the keyed cube; test and blending off).
     s.alphaBlendEnable = false, s.alphaTestEnable = false;
     s.texture = &pillar.texture;
     s.world = worldMatrix(0, 0, 0, -2.5f, 0, gateZ, 1, 5, 1);
@@ -180,22 +186,22 @@ void DemoFrame::render(raster::Context& context) {
     s.texture = &welcome.texture;
     draw(panelStream, 2);
     // Tumbling, rolling (scale 2), bouncing and stretching cubes.
-    s.world = worldMatrix(1.3f, 1.3f, 1.3f, -4, 1, 14, 1, 1, 1);
+    s.world = worldMatrix(tumble, tumble, tumble, -4, 1, 14, 1, 1, 1);
     s.texture = &textureA.texture;
     draw(cubeStream, 12);
-    s.world = worldMatrix(0.4f, 0, 0, 0.5f, 0, 14, 2, 2, 2);
+    s.world = worldMatrix(angle, 0, 0, 0.5f, 0, 14, 2, 2, 2);
     s.texture = &textureB.texture;
     draw(cubeStream, 12);
-    s.world = worldMatrix(0, 0, 0, -1.5f, 1.0f, 13, 1, 1, 1);
+    s.world = worldMatrix(0, 0, 0, -1.5f, bounceY, 13, 1, 1, 1);
     s.texture = &textureC.texture;
     draw(cubeStream, 12);
-    s.world = worldMatrix(0, 0, 0, -3.5f, 1, 7, 1, 2.5f, 1);
+    s.world = worldMatrix(0, 0, 0, -3.5f, 1, 7, 1, stretch, 1);
     s.texture = &star.texture;
     draw(cubeStream, 12);
     // Spinning panel: diffuse alpha 96, alpha test and blending.
     s.alphaArg1 = 0, s.alphaArg2 = 1, s.alphaOp = 2;
     s.alphaBlendEnable = true, s.alphaTestEnable = true;
-    s.world = worldMatrix(0.5f, 1.0f, 0, 4, 2, 7, 3, 3, 1);
+    s.world = worldMatrix(angle, 2 * angle, 0, 4, 2, 7, 3, 3, 1);
     s.texture = &panelImage.texture;
     draw(panelStream, 2);
 }

@@ -1,12 +1,25 @@
-// quorel-raster-bench: fill rate, triangle rate and a demo-like frame per
-// instruction set, plus the clear + background copy floor of every frame.
+// quorel-raster-bench: what a demo-like frame costs on one core.
+//
+// By default it times the demo-like frame (clear, background copy, the nine
+// draws) for every instruction set the CPU has, and the floor (clear plus
+// background copy alone) in the same run, and prints median and p90 per frame
+// and the frame/floor ratio. Times are the thread's CPU time, so other
+// processes on a busy machine inflate them less; wall-clock figures follow.
+//   --frames=N          frames timed per figure (default 400)
+//   --isa=scalar|sse2|avx2  time only this path
 //   --write-frame=PATH  renders the demo-like frame once, writes it as a PPM
-//                       and exits (add --isa=scalar|sse2|avx2 to choose the path)
+//                       and exits
+//   --micro             runs the Google Benchmark micro-benchmarks (fill
+//                       rate, triangle rate) instead; --benchmark_* flags apply
 #include "demo_frame.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -109,17 +122,98 @@ void BM_TriangleRate(benchmark::State& state) {
 }
 BENCHMARK(BM_TriangleRate)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+struct Figures {
+    double cpuMedian, cpuP90, wallMedian, wallP90;
+};
+
+double seconds(clockid_t clock) {
+    timespec t;
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const std::size_t index = std::min(values.size() - 1, std::size_t(fraction * double(values.size())));
+    return values[index];
+}
+
+template <class Work>
+Figures timeFrames(int frames, Work work) {
+    for (int i = 0; i < frames / 10 + 5; ++i) work();  // warm caches and scratch
+    std::vector<double> cpu, wall;
+    cpu.reserve(std::size_t(frames));
+    wall.reserve(std::size_t(frames));
+    for (int i = 0; i < frames; ++i) {
+        const double c0 = seconds(CLOCK_THREAD_CPUTIME_ID), w0 = seconds(CLOCK_MONOTONIC);
+        work();
+        const double c1 = seconds(CLOCK_THREAD_CPUTIME_ID), w1 = seconds(CLOCK_MONOTONIC);
+        cpu.push_back((c1 - c0) * 1e3);
+        wall.push_back((w1 - w0) * 1e3);
+    }
+    return {percentile(cpu, 0.5), percentile(cpu, 0.9), percentile(wall, 0.5), percentile(wall, 0.9)};
+}
+
+int runFrameFigures(int frames, bool onlyOne, Isa only) {
+    bench::DemoFrame frame;
+    raster::Context context;
+    std::printf("demo-like frame, %dx%d, %d frames per figure, one thread; ms per frame\n",
+                bench::DemoFrame::kWidth, bench::DemoFrame::kHeight, frames);
+    std::printf("%-22s %10s %10s %10s %10s\n", "", "cpu med", "cpu p90", "wall med", "wall p90");
+    auto show = [](const char* name, const Figures& f) {
+        std::printf("%-22s %10.3f %10.3f %10.3f %10.3f\n", name, f.cpuMedian, f.cpuP90, f.wallMedian, f.wallP90);
+    };
+    const Figures floor = timeFrames(frames, [&] { frame.clearAndCopy(); });
+    show("floor (clear + copy)", floor);
+    Figures best{};
+    const char* bestName = nullptr;
+    for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2}) {
+        if (onlyOne && isa != only) continue;
+        raster::forceIsa(isa);
+        if (raster::activeIsa() != isa) continue;
+        const Figures f = timeFrames(frames, [&] { frame.render(context); });
+        show((std::string("frame ") + isaName(isa)).c_str(), f);
+        best = f;
+        bestName = isaName(isa);
+    }
+    if (!bestName) {
+        std::fprintf(stderr, "the requested instruction set is not available on this CPU\n");
+        return 1;
+    }
+    // The last line sums up the fastest path (the last one timed).
+    std::printf("isa=%s frame_ms=%.3f frame_p90_ms=%.3f floor_ms=%.3f ratio=%.2f\n", bestName, best.cpuMedian,
+                best.cpuP90, floor.cpuMedian, best.cpuMedian / floor.cpuMedian);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> rest;
     const char* framePath = nullptr;
+    bool micro = false, onlyOne = false;
+    Isa only = Isa::Scalar;
+    int frames = 400;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-frame=", 14) == 0) {
             framePath = argv[i] + 14;
         } else if (std::strncmp(argv[i], "--isa=", 6) == 0) {
             const std::string name = argv[i] + 6;
-            raster::forceIsa(name == "scalar" ? Isa::Scalar : name == "sse2" ? Isa::Sse2 : Isa::Avx2);
+            if (name != "scalar" && name != "sse2" && name != "avx2") {
+                std::fprintf(stderr, "--isa takes scalar, sse2 or avx2\n");
+                return 2;
+            }
+            only = name == "scalar" ? Isa::Scalar : name == "sse2" ? Isa::Sse2 : Isa::Avx2;
+            onlyOne = true;
+            raster::forceIsa(only);
+        } else if (std::strncmp(argv[i], "--frames=", 9) == 0) {
+            frames = std::atoi(argv[i] + 9);
+            if (frames < 1 || frames > 1000000) {
+                std::fprintf(stderr, "--frames takes a count from 1 to 1000000\n");
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--micro") == 0) {
+            micro = true;
         } else {
             rest.push_back(argv[i]);
         }
@@ -131,6 +225,7 @@ int main(int argc, char** argv) {
         frame.writePpm(framePath);
         return 0;
     }
+    if (!micro) return runFrameFigures(frames, onlyOne, only);
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
