@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include <sys/stat.h>
@@ -257,37 +256,42 @@ bool decodeUncompressed(const std::uint8_t* data, std::size_t size, const Layout
     return true;
 }
 
-// RLE8 and RLE4 into palette indices, rows bottom-up as stored. Pixels that a
-// delta or an early end of line or picture skips keep palette index 0.
-// Every run must fit its row and the picture, and the stream must reach its
-// end-of-picture code, unless it stops right after finishing the last row
-// (a common omission that loses nothing).
-bool decodeRle(const std::uint8_t* data, std::size_t size, const Layout& l, Image* img) {
+// RLE8 and RLE4, rows bottom-up as stored. Pixels that a delta or an early
+// end of line or picture skips keep palette index 0. Every run must fit its
+// row and the picture, and the stream must reach its end-of-picture code,
+// unless it stops right after finishing the last row (a common omission that
+// loses nothing).
+//
+// A few bytes of stream can describe the largest picture, so the stream is
+// walked twice: first with no picture at all, to prove it well formed before
+// anything is allocated, then again to draw it. `pal` and `pixels` are null
+// on the first walk.
+bool walkRle(const std::uint8_t* data, std::size_t size, const Layout& l,
+             const std::array<std::uint32_t, 256>* pal, std::uint32_t* pixels) {
     const bool four = l.compression == kBiRle4;
     const std::size_t w = std::size_t(l.width);
     const std::size_t h = std::size_t(l.height);
-    std::vector<std::uint8_t> idx(w * h, 0);
+    // Stored row y is picture row h - 1 - y.
+    auto row = [&](std::size_t y, std::size_t x) { return pixels + (h - 1 - y) * w + x; };
 
     const std::uint8_t* p = data + l.pixelOffset;
     const std::uint8_t* end = data + size;
     std::size_t x = 0, y = 0;
-    bool finished = false;
-    while (!finished) {
-        if (end - p < 2) {
-            if (y >= h) break;
-            return false;
-        }
+    for (;;) {
+        if (end - p < 2) return y >= h;
         const std::size_t count = p[0];
         const std::uint8_t value = p[1];
         p += 2;
         if (count > 0) {
             if (y >= h || count > w - x) return false;
-            std::uint8_t* row = idx.data() + y * w + x;
-            if (four) {
-                const std::uint8_t pair[2] = {std::uint8_t(value >> 4), std::uint8_t(value & 15)};
-                for (std::size_t i = 0; i < count; ++i) row[i] = pair[i & 1];
-            } else {
-                std::memset(row, value, count);
+            if (pixels != nullptr) {
+                std::uint32_t* d = row(y, x);
+                if (four) {
+                    const std::uint32_t pair[2] = {(*pal)[value >> 4], (*pal)[value & 15]};
+                    for (std::size_t i = 0; i < count; ++i) d[i] = pair[i & 1];
+                } else {
+                    std::fill(d, d + count, (*pal)[value]);
+                }
             }
             x += count;
             continue;
@@ -299,8 +303,7 @@ bool decodeRle(const std::uint8_t* data, std::size_t size, const Layout& l, Imag
                 ++y;
                 break;
             case 1:  // end of picture
-                finished = true;
-                break;
+                return true;
             case 2: {  // delta: right dx, up dy rows
                 if (end - p < 2) return false;
                 const std::size_t dx = p[0], dy = p[1];
@@ -316,9 +319,11 @@ bool decodeRle(const std::uint8_t* data, std::size_t size, const Layout& l, Imag
                 const std::size_t padded = bytes + (bytes & 1);
                 if (std::size_t(end - p) < bytes) return false;
                 if (y >= h || n > w - x) return false;
-                std::uint8_t* row = idx.data() + y * w + x;
-                for (std::size_t i = 0; i < n; ++i) {
-                    row[i] = four ? std::uint8_t((p[i >> 1] >> ((i & 1) ? 0 : 4)) & 15) : p[i];
+                if (pixels != nullptr) {
+                    std::uint32_t* d = row(y, x);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        d[i] = (*pal)[four ? (p[i >> 1] >> ((i & 1) ? 0 : 4)) & 15 : p[i]];
+                    }
                 }
                 x += n;
                 // The final padding byte may be missing at the very end.
@@ -327,19 +332,17 @@ bool decodeRle(const std::uint8_t* data, std::size_t size, const Layout& l, Imag
             }
         }
     }
+}
 
+bool decodeRle(const std::uint8_t* data, std::size_t size, const Layout& l, Image* img) {
+    if (!walkRle(data, size, l, nullptr, nullptr)) return false;
     std::array<std::uint32_t, 256> pal;
     readPalette(data, l, &pal);
-    img->width = int(w);
-    img->height = int(h);
+    img->width = int(l.width);
+    img->height = int(l.height);
     img->hasAlpha = false;
-    img->pixels.resize(w * h);
-    for (std::size_t r = 0; r < h; ++r) {
-        const std::uint8_t* s = idx.data() + r * w;
-        std::uint32_t* d = img->pixels.data() + (h - 1 - r) * w;
-        for (std::size_t i = 0; i < w; ++i) d[i] = pal[s[i]];
-    }
-    return true;
+    img->pixels.assign(std::size_t(l.width) * std::size_t(l.height), pal[0]);
+    return walkRle(data, size, l, &pal, img->pixels.data());
 }
 
 }  // namespace
@@ -387,7 +390,7 @@ Status readFile(const char* path, std::vector<std::uint8_t>* out) {
 }
 
 Status decodeBmp(const std::uint8_t* data, std::size_t size, Image* out) {
-    if (data == nullptr || out == nullptr) return Status::InvalidData;
+    if (data == nullptr || out == nullptr || size > kMaxFileBytes) return Status::InvalidData;
     Layout layout;
     if (!parseHeaders(data, size, &layout)) return Status::InvalidData;
     Image img;

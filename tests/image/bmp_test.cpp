@@ -152,7 +152,8 @@ const Variant kVariants[] = {
          s.width = 4;
          s.compression = kBiBitfields;
          s.masks = {0xF800, 0x07E0, 0x001F};
-         s.pixels = rows({le16({0xF800, 0x07E0, 0x001F, 0x0841})});
+         // One step of each channel: 1/31 widens to 8, 1/63 to 4.
+         s.pixels = rows({le16({0xF800, 0x07E0, 0x001F, 0x0821})});
          return s;
      },
      4, 1, {R, G, B, 0xFF080408}, false},
@@ -225,7 +226,7 @@ const Variant kVariants[] = {
      4, 3, {R, W, W, R, B, W, G, B, G, G, G, G}, false},
     {"RLE8: delta up two rows; skipped pixels are index 0",
      [] {
-         BmpSpec s = paletted(8, 2, 3, {1, 5, 0, 2, 1, 2, 1, 6, 0, 1});
+         BmpSpec s = paletted(8, 2, 3, {1, 5, 0, 2, 0, 2, 1, 6, 0, 1});
          s.compression = kBiRle8;
          return s;
      },
@@ -295,6 +296,12 @@ std::function<std::vector<std::uint8_t>()> spec(F edit) {
         return buildBmp(s);
     };
 }
+// bfOffBits written into a finished file: the builder would pad the file out
+// to the offset it is given.
+std::vector<std::uint8_t> withOffBits(std::vector<std::uint8_t> f, std::uint32_t off) {
+    for (int i = 0; i < 4; ++i) f[10 + i] = std::uint8_t(off >> (8 * i));
+    return f;
+}
 std::function<std::vector<std::uint8_t>()> file(BmpSpec s) {
     return [s] { return buildBmp(s); };
 }
@@ -341,7 +348,11 @@ const Malformed kMalformed[] = {
          s.offBits = 14 + 40 + 1024;
          return buildBmp(s);
      }},
-    {"bfOffBits past the end", spec([](BmpSpec& s) { s.offBits = 0xFFFFFFF0u; })},
+    {"bfOffBits past the end", [] { return withOffBits(buildBmp(rgb24(40)), 0xFFFFFFF0u); }},
+    {"bfOffBits at the end", [] {
+         auto f = buildBmp(rgb24(40));
+         return withOffBits(f, std::uint32_t(f.size()));
+     }},
     {"bfOffBits inside the header", spec([](BmpSpec& s) { s.offBits = 20; })},
     {"bit-field masks missing after the header",
      [] {
@@ -389,6 +400,7 @@ TEST(DecodeBmp, OversizedClaimsFailWithoutAllocatingThePicture) {
         std::int32_t width, height;
         std::uint16_t bpp;
         std::uint32_t compression;
+        std::vector<std::uint8_t> pixels = {0, 1, 0, 1, 0, 0, 0, 0};
     } cases[] = {
         {"100000 x 100000", 100000, 100000, 24, 0},
         {"one past the widest side", 16385, 1, 24, 0},
@@ -398,6 +410,11 @@ TEST(DecodeBmp, OversizedClaimsFailWithoutAllocatingThePicture) {
         {"most negative height", 1, INT32_MIN, 24, 0},
         {"within the caps but no data for it", 16384, 2048, 32, 0},
         {"within the caps, 1 bit, no data", 16384, 2048, 1, 0},
+        // A well-formed RLE stream this short may describe the whole picture;
+        // a broken one must be found out before the picture is allocated.
+        {"within the caps, RLE stream cut short", 16384, 2048, 8, kBiRle8, {255, 1, 0, 2, 7}},
+        {"within the caps, RLE run past the row at the end", 16384, 2048, 8, kBiRle8,
+         {0, 2, 255, 255, 0, 2, 255, 255, 0, 0, 0, 2, 255, 0, 5, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,7 +423,7 @@ TEST(DecodeBmp, OversizedClaimsFailWithoutAllocatingThePicture) {
         s.height = c.height;
         s.bpp = c.bpp;
         s.compression = c.compression;
-        s.pixels = {0, 1, 0, 1, 0, 0, 0, 0};
+        s.pixels = c.pixels;
         const auto f = buildBmp(s);
         Image img;
         gLargestAllocation = 0;
