@@ -532,13 +532,19 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         pDirtyRegion != nullptr) {
         return D3DERR_INVALIDCALL;  // only a COPY swap chain takes these
     }
+    seams::PresentRecord& record = seamState().presents;
     if (presentInterval_ != D3DPRESENT_INTERVAL_IMMEDIATE) {
         const std::uint64_t now = os::nowMicroseconds();
-        const std::uint64_t boundary = nextRefreshBoundary(now, refreshHz_);
-        os::sleepMicroseconds(boundary - now);
+        const std::uint64_t wait = nextRefreshBoundary(now, refreshHz_) - now;
+        os::sleepMicroseconds(wait);
+        ++record.sleeps;
+        record.sleptMicroseconds += wait;
     }
     os::present(backStore_.pixels.data(), static_cast<int>(backStore_.width),
                 static_cast<int>(backStore_.height), static_cast<int>(backStore_.width));
+    ++record.presents;
+    record.width = static_cast<int>(backStore_.width);
+    record.height = static_cast<int>(backStore_.height);
     return D3D_OK;
 }
 

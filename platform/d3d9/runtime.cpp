@@ -57,7 +57,8 @@ bool currentDisplayMode(D3DDISPLAYMODE* mode) {
     mode->Height = info.height > 0 ? static_cast<UINT>(info.height) : 0;
     mode->RefreshRate = info.refreshHz > 0 ? static_cast<UINT>(info.refreshHz) : 60;
     const D3DFORMAT forced = seamState().displayFormat;
-    mode->Format = forced != D3DFMT_UNKNOWN ? forced : desktopFormat(info.bitsPerPixel);
+    const int bits = seamState().displayBits > 0 ? seamState().displayBits : info.bitsPerPixel;
+    mode->Format = forced != D3DFMT_UNKNOWN ? forced : desktopFormat(bits);
     return true;
 }
 

@@ -27,7 +27,9 @@ struct SeamState {
     // Per call: successes left before the one failure; -1 when not armed.
     int countdown[kSeamCallCount];
     D3DFORMAT displayFormat = D3DFMT_UNKNOWN;  // no override
+    int displayBits = 0;                       // no override
     UINT presentInterval = 0;                  // no override
+    seams::PresentRecord presents;
     int liveObjects = 0;
 
     SeamState() { disarm(); }

@@ -51,6 +51,19 @@ void setDisplayFormat(D3DFORMAT format);
 // Presentation interval forced on devices created from now on
 // (D3DPRESENT_INTERVAL_IMMEDIATE for benchmarks); 0 keeps what the caller asks.
 void forcePresentInterval(UINT interval);
+// Desktop colour depth (bits per pixel) the display-mode query works from,
+// instead of the one the display has; 0 keeps the display's.
+void setDisplayBitsPerPixel(int bits);
+// What the software device's Present did since the last resetD3D: frames
+// shown, the size of the last one, and the waits for the display's refresh.
+struct PresentRecord {
+    int presents = 0;
+    int width = 0;
+    int height = 0;
+    int sleeps = 0;
+    std::uint64_t sleptMicroseconds = 0;
+};
+PresentRecord presentRecord();
 // Objects of the software device still alive (leak checks in tests).
 int liveD3DObjects();
 // Undo every seam above.

@@ -14,6 +14,10 @@ void setDisplayFormat(D3DFORMAT format) { d3d9::seamState().displayFormat = form
 
 void forcePresentInterval(UINT interval) { d3d9::seamState().presentInterval = interval; }
 
+void setDisplayBitsPerPixel(int bits) { d3d9::seamState().displayBits = bits > 0 ? bits : 0; }
+
+PresentRecord presentRecord() { return d3d9::seamState().presents; }
+
 int liveD3DObjects() { return d3d9::seamState().liveObjects; }
 
 // The live count is not a seam: it keeps counting what is still alive.
@@ -21,7 +25,9 @@ void resetD3D() {
     d3d9::SeamState& s = d3d9::seamState();
     s.disarm();
     s.displayFormat = D3DFMT_UNKNOWN;
+    s.displayBits = 0;
     s.presentInterval = 0;
+    s.presents = PresentRecord{};
 }
 
 }  // namespace seams
