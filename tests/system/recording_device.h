@@ -6,6 +6,7 @@
 
 #include <d3d9.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -49,15 +50,49 @@ public:
     HRESULT GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
 };
 
+// A texture with real memory for every level, so that the bitmap loader can
+// fill it; the sizes halve from level to level down to 1.
 class FakeTexture : public FakeResource<IDirect3DTexture9> {
 public:
-    using FakeResource::FakeResource;
+    FakeTexture(std::string name, std::shared_ptr<ReleaseLog> log, UINT width = 1, UINT height = 1, UINT levels = 1,
+                D3DFORMAT format = D3DFMT_A8R8G8B8)
+        : FakeResource(std::move(name), std::move(log)), format_(format) {
+        for (UINT i = 0; i < levels; ++i) {
+            sizes_.push_back({width, height});
+            texels.emplace_back(std::size_t(width) * height, 0u);
+            width = width > 1 ? width / 2 : 1;
+            height = height > 1 ? height / 2 : 1;
+        }
+    }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-    DWORD GetLevelCount() override { return 1; }
-    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return E_NOTIMPL; }
+    DWORD GetLevelCount() override { return DWORD(sizes_.size()); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
+        if (desc == nullptr || level >= sizes_.size()) return D3DERR_INVALIDCALL;
+        std::memset(desc, 0, sizeof(*desc));
+        desc->Format = format_;
+        desc->Type = D3DRTYPE_SURFACE;
+        desc->Pool = D3DPOOL_MANAGED;
+        desc->Width = sizes_[level].first;
+        desc->Height = sizes_[level].second;
+        return D3D_OK;
+    }
     HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return E_NOTIMPL; }
-    HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override { return E_NOTIMPL; }
-    HRESULT UnlockRect(UINT) override { return E_NOTIMPL; }
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
+        if (locked == nullptr || rect != nullptr || level >= sizes_.size()) return D3DERR_INVALIDCALL;
+        locked->Pitch = INT(sizes_[level].first * 4);
+        locked->pBits = texels[level].data();
+        return D3D_OK;
+    }
+    HRESULT UnlockRect(UINT level) override { return level < sizes_.size() ? D3D_OK : D3DERR_INVALIDCALL; }
+    std::uint32_t texel(UINT x, UINT y) const { return texels[0][std::size_t(y) * sizes_[0].first + x]; }
+    UINT width() const { return sizes_[0].first; }
+    UINT height() const { return sizes_[0].second; }
+
+    std::vector<std::vector<std::uint32_t>> texels;  // ARGB, per level
+
+private:
+    D3DFORMAT format_;
+    std::vector<std::pair<UINT, UINT>> sizes_;
 };
 
 // An X8R8G8B8 surface with real memory.
@@ -78,12 +113,20 @@ public:
         return D3D_OK;
     }
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
-        if (locked == nullptr || rect != nullptr) return D3DERR_INVALIDCALL;
+        if (locked == nullptr) return D3DERR_INVALIDCALL;
+        RECT whole = {0, 0, LONG(width_), LONG(height_)};
+        if (rect == nullptr) rect = &whole;
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+            rect->right > LONG(width_) || rect->bottom > LONG(height_))
+            return D3DERR_INVALIDCALL;
         locked->Pitch = INT(width_ * 4);
-        locked->pBits = pixels_.data();
+        locked->pBits = pixels_.data() + std::size_t(rect->top) * width_ + rect->left;
+        ++locks;
         return D3D_OK;
     }
     HRESULT UnlockRect() override { return D3D_OK; }
+    std::uint32_t pixel(UINT x, UINT y) const { return pixels_[std::size_t(y) * width_ + x]; }
+    int locks = 0;  // how often the surface was written through LockRect
 
 private:
     UINT width_, height_;
@@ -165,9 +208,18 @@ public:
         nameObject(*out, "backBuffer");
         return hr;
     }
-    HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*) override {
-        record("CreateTexture()");
-        return E_NOTIMPL;
+    // Textures are named "texture1", "texture2", ... in creation order.
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** out, HANDLE* shared) override {
+        const HRESULT hr = record("CreateTexture(" + args({width, height, levels, usage, DWORD(format), DWORD(pool)}) +
+                                  (shared == nullptr ? ",null)" : ",handle)"));
+        if (FAILED(hr)) return hr;
+        const std::string name = "texture" + std::to_string(textures.size() + 1);
+        auto* texture = new FakeTexture(name, releases, width, height, levels, format);
+        nameObject(texture, name);
+        textures.push_back(texture);
+        *out = texture;
+        return hr;
     }
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
                                HANDLE* shared) override {
@@ -259,6 +311,7 @@ public:
     }
 
     std::vector<FakeVertexBuffer*> buffers;  // in creation order; owned by whoever holds them
+    std::vector<FakeTexture*> textures;      // likewise
 
 private:
     static std::string args(const std::vector<DWORD>& values) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "os/os.h"
 #include "settings/settings.h"
@@ -92,11 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         FloatKeyCase{"W moves the gate closer", 'W', 1, &DemoSettingsRecord::gateZ, -3.2f, -3.2f},
         FloatKeyCase{"Q has no bound", 'Q', 500, &DemoSettingsRecord::gateZ, 96.9f, 97.1f},
         FloatKeyCase{"up arrow moves the camera", VK_UP, 1, &DemoSettingsRecord::cameraZ, -11.8f, -11.8f},
-        FloatKeyCase{"down arrow moves the camera", VK_DOWN, 1, &DemoSettingsRecord::cameraZ, -12.2f, -12.2f}));
+        FloatKeyCase{"down arrow moves the camera", VK_DOWN, 1, &DemoSettingsRecord::cameraZ, -12.2f, -12.2f}),
+    [](const ::testing::TestParamInfo<FloatKeyCase>& info) { return system_test::testName(info.param.what); });
 
 struct FlagKeyCase {
     DWORD key;
     int DemoSettingsRecord::*field;
+    const char* name;
 };
 
 class FlagKeyTest : public SettingsTest, public ::testing::WithParamInterface<FlagKeyCase> {};
@@ -117,12 +120,15 @@ TEST_P(FlagKeyTest, TogglesBetweenZeroAndOneAndClearsAnyOtherValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FlagKeyTest,
-                         ::testing::Values(FlagKeyCase{'A', &DemoSettingsRecord::alphaBlendEnabled},
-                                           FlagKeyCase{'F', &DemoSettingsRecord::fogEnabled},
-                                           FlagKeyCase{'K', &DemoSettingsRecord::backgroundEnabled},
-                                           FlagKeyCase{'L', &DemoSettingsRecord::lightEnabled},
-                                           FlagKeyCase{'T', &DemoSettingsRecord::texturesEnabled},
-                                           FlagKeyCase{'Z', &DemoSettingsRecord::zBufferEnabled}));
+                         ::testing::Values(FlagKeyCase{'A', &DemoSettingsRecord::alphaBlendEnabled, "A"},
+                                           FlagKeyCase{'F', &DemoSettingsRecord::fogEnabled, "F"},
+                                           FlagKeyCase{'K', &DemoSettingsRecord::backgroundEnabled, "K"},
+                                           FlagKeyCase{'L', &DemoSettingsRecord::lightEnabled, "L"},
+                                           FlagKeyCase{'T', &DemoSettingsRecord::texturesEnabled, "T"},
+                                           FlagKeyCase{'Z', &DemoSettingsRecord::zBufferEnabled, "Z"}),
+                         [](const ::testing::TestParamInfo<FlagKeyCase>& info) {
+                             return std::string("Key") + info.param.name;
+                         });
 
 TEST_F(SettingsTest, CullKeyCyclesFromNoneThroughBothWindings) {
     const int expected[] = {0, 1, 2, 0, 1};

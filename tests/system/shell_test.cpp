@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"geometry fails", S_OK, false, E_FAIL, 1, -1,
                      {"InitDirect3D", "CreateGeometry", "ReleaseResources"}},
         SequenceCase{"late start-up failure posted quit", S_OK, true, S_OK, -1, -1,
-                     {"InitDirect3D", "CreateGeometry", "ReleaseResources"}}));
+                     {"InitDirect3D", "CreateGeometry", "ReleaseResources"}}),
+    [](const ::testing::TestParamInfo<SequenceCase>& info) { return system_test::testName(info.param.what); });
 
 TEST_F(ShellTest, WindowIsPaintedOnceAndTimerOneTicksEveryHalfSecond) {
     InitWindow(GetModuleHandleA(nullptr));

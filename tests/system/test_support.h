@@ -95,6 +95,23 @@ protected:
     testing_device::RecordingDevice* device = nullptr;  // owned by GraphicsResources
 };
 
+// A readable test name from a description: "M wraps on the 61st" gives
+// "MWrapsOnThe61st" (GoogleTest names allow only letters, digits and '_').
+inline std::string testName(const std::string& what) {
+    std::string name;
+    bool upper = true;
+    for (char c : what) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) {
+            upper = true;
+            continue;
+        }
+        name += upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        upper = false;
+    }
+    return name.empty() ? "Unnamed" : name;
+}
+
 // Applies a matrix to the point (x, y, z, 1).
 struct Point {
     float x, y, z;
