@@ -2,6 +2,7 @@
 #include "d3dx/image.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace image {
@@ -87,11 +88,30 @@ void resampleTriangle(const Image& src, int width, int height, Image* out) {
     const Taps tx = makeTaps(sw, dw);
     const Taps ty = makeTaps(sh, dh);
 
-    // Horizontal pass: sh rows of dw pixels, four channel sums each (scaled by sw).
-    std::vector<std::uint32_t> mid(sh * dw * 4);
-    for (std::size_t y = 0; y < sh; ++y) {
+    // The horizontal pass of one source row: dw pixels, four channel sums
+    // each (scaled by sw). Rows are filtered as the destination rows ask for
+    // them and only the last two are kept: the taps of consecutive
+    // destination rows move forward, so no row is filtered more than twice,
+    // and the memory used besides the result is a few destination rows
+    // whatever the sizes.
+    struct FilteredRow {
+        std::size_t source = SIZE_MAX;
+        std::vector<std::uint32_t> sums;
+    };
+    FilteredRow cache[2];
+    for (FilteredRow& c : cache) c.sums.resize(dw * 4);
+    auto filtered = [&](std::size_t y) -> const std::uint32_t* {
+        for (const FilteredRow& c : cache) {
+            if (c.source == y) return c.sums.data();
+        }
+        // Replace the older row (the lower index; an unused slot counts as oldest).
+        FilteredRow& c = (cache[0].source == SIZE_MAX ||
+                          (cache[1].source != SIZE_MAX && cache[0].source < cache[1].source))
+                             ? cache[0]
+                             : cache[1];
+        c.source = y;
         const std::uint32_t* s = src.pixels.data() + y * sw;
-        std::uint32_t* m = mid.data() + y * dw * 4;
+        std::uint32_t* m = c.sums.data();
         for (std::size_t x = 0; x < dw; ++x, m += 4) {
             std::uint32_t a = 0, r = 0, g = 0, b = 0;
             const std::uint32_t* p = s + tx.first[x];
@@ -104,9 +124,11 @@ void resampleTriangle(const Image& src, int width, int height, Image* out) {
             }
             m[0] = a; m[1] = r; m[2] = g; m[3] = b;
         }
-    }
+        return c.sums.data();
+    };
 
-    // Vertical pass: sums of whole rows, then one rounded division by sw*sh.
+    // Vertical pass: weighted sums of filtered rows, then one rounded
+    // division by sw*sh.
     Image result;
     result.width = width;
     result.height = height;
@@ -120,7 +142,7 @@ void resampleTriangle(const Image& src, int width, int height, Image* out) {
         std::size_t row = ty.first[y];
         for (std::uint32_t k = ty.offset[y]; k < ty.offset[y + 1]; ++k, ++row) {
             const std::uint64_t wgt = ty.weight[k];
-            const std::uint32_t* m = mid.data() + row * dw * 4;
+            const std::uint32_t* m = filtered(row);
             for (std::size_t i = 0; i < dw * 4; ++i) acc[i] += wgt * m[i];
         }
         std::uint32_t* d = result.pixels.data() + y * dw;
