@@ -1,5 +1,6 @@
 // The Direct3D object, device creation, reference counting and the seams.
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "draw_helpers.h"
@@ -15,6 +16,7 @@ struct MadeObject {
     const char* name;
     std::function<IUnknown*(IDirect3DDevice9*)> make;
 };
+void PrintTo(const MadeObject& c, std::ostream* os) { *os << c.name; }
 
 class MadeObjectTest : public DeviceTest, public ::testing::WithParamInterface<MadeObject> {};
 
@@ -123,6 +125,7 @@ struct DesktopCase {
     int bits;
     D3DFORMAT format;
 };
+void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.bits << "-bit"; }
 
 class DisplayModeTest : public DeviceTest, public ::testing::WithParamInterface<DesktopCase> {};
 
@@ -204,6 +207,7 @@ struct CreateCase {
         change;
     HRESULT expected;
 };
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.name; }
 
 class CreateDeviceFailureTest : public DeviceTest,
                                 public ::testing::WithParamInterface<CreateCase> {};
@@ -321,6 +325,7 @@ struct SeamCase {
     seams::D3DCall call;
     std::function<bool(IDirect3D9*, IDirect3DDevice9*, HWND)> run;
 };
+void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.name; }
 
 class SeamTest : public DeviceTest, public ::testing::WithParamInterface<SeamCase> {};
 
