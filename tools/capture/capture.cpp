@@ -1,0 +1,153 @@
+// quorel-capture: runs the demonstration's real start-up, drives it as its
+// message loop would, and writes the back buffer of one frame to a PNG file.
+//
+// Key presses and timer ticks are handed to the system before the first frame;
+// the window's own timer is not started, so the welcome sign changes only with
+// --ticks. Where the platform allows it (the stand-in), the run is headless,
+// the clock stands still at --clock-ms and Present does not wait for the
+// display, so the same arguments always give the same picture.
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/app.h"
+#include "capture/headless.h"
+#include "capture/image.h"
+#include "capture/options.h"
+#include "graphics/graphics.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "settings/settings.h"
+
+namespace {
+
+const char kProgram[] = "quorel-capture";
+
+void printUsage() {
+    std::printf(
+        "Usage: %s --out FILE.png [options]\n"
+        "Renders frames of the demonstration without a display and writes the back\n"
+        "buffer of the last one to a PNG file.\n"
+        "\n"
+        "  --out FILE.png     where to write the picture (required)\n"
+        "  --frames N         frames to draw, 1 or more; the picture is frame N (default 1)\n"
+        "  --keys \"K F Up\"    key presses before the first frame, in order: letters,\n"
+        "                     digits, Space, Up, Down, Left, Right, Escape\n"
+        "  --ticks N          timer ticks (welcome sign changes) before the first frame\n"
+        "                     (default 0)\n"
+        "  --clock-ms T       the millisecond clock the tumbling cube reads, fixed for the\n"
+        "                     whole run (default 0)%s\n"
+        "  --assets DIR       directory holding the ten bitmaps (default: the working\n"
+        "                     directory)\n"
+        "  --help             this text\n"
+        "\n"
+        "Exit codes: 0 picture written, 1 the demonstration failed or quit first,\n"
+        "2 bad options.\n",
+        kProgram,
+        tools::canFixClock() ? ""
+                             : ";\n                     ignored here: this platform's real clock is used");
+}
+
+int optionError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
+    return 2;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    Shutdown();
+    return 1;
+}
+
+// The window as the shell's InitWindow makes it, but without its timer.
+void createWindow() {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    RegisterWindowClass(instance);
+    CreateAppWindow(instance);
+    ShowWindow(mainWindow, SW_SHOWDEFAULT);
+    UpdateWindow(mainWindow);
+}
+
+// The message loop of the shell, stopped after `frames` frames. Returns the
+// number of frames drawn: fewer when the quit request came first.
+std::uint64_t runFrames(std::uint64_t frames) {
+    MSG message;
+    ZeroMemory(&message, sizeof(message));
+    std::uint64_t drawn = 0;
+    while (drawn < frames) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) break;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else {
+            RenderFrame();
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tools::CaptureOptions options;
+    std::string error;
+    if (!tools::parseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), &options,
+                                    &error))
+        return optionError(error);
+    if (options.help) {
+        printUsage();
+        return 0;
+    }
+    if (options.clockGiven && !tools::canFixClock())
+        std::fprintf(stderr, "%s: --clock-ms is ignored here: the real clock is used\n", kProgram);
+
+    // The output path is taken relative to where we were started, before the
+    // move into the bitmaps' directory.
+    std::error_code code;
+    const std::filesystem::path out = std::filesystem::absolute(options.out, code);
+    if (code) return optionError("--out: " + code.message());
+    if (!options.assets.empty()) {
+        std::filesystem::current_path(options.assets, code);
+        if (code) return optionError("--assets " + options.assets + ": " + code.message());
+    }
+
+    tools::HeadlessSetup setup;
+    setup.fixClock = true;
+    setup.clockMs = options.clockMs;
+    setup.unpacedPresent = true;
+    tools::prepareHeadless(setup);
+
+    createWindow();
+    // The start-up routines report their own failures to the user (in a
+    // message box, echoed on standard error by the stand-in).
+    if (FAILED(InitDirect3D())) return failure("start-up failed: no Direct3D device");
+    if (FAILED(CreateGeometry())) return failure("start-up failed: the geometry could not be built");
+
+    for (DWORD key : options.keys) HandleKey(key);
+    for (std::uint64_t i = 0; i < options.ticks; ++i) ToggleWelcomeSign();
+
+    const std::uint64_t drawn = runFrames(options.frames);
+    if (drawn < options.frames) {
+        return failure("the demonstration quit after " + std::to_string(drawn) +
+                       " frame(s), before frame " + std::to_string(options.frames) +
+                       " (a start-up failure or Escape); nothing written");
+    }
+
+    // The back buffer is read after RenderFrame's Present. The stand-in keeps
+    // it as drawn; on Windows a DISCARD swap chain makes no promise (the
+    // debug runtime fills it with noise), so capture with the retail runtime.
+    tools::RgbImage image;
+    if (!tools::readBackBuffer(GraphicsResources.device, &image, &error))
+        return failure("reading the back buffer: " + error);
+    if (!tools::writePng(out.string(), image, &error)) return failure(error);
+    Shutdown();
+    std::printf("%s: frame %llu, %dx%d, written to %s\n", kProgram,
+                static_cast<unsigned long long>(options.frames), image.width, image.height,
+                out.string().c_str());
+    return 0;
+}

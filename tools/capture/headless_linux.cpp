@@ -1,0 +1,53 @@
+// The tools on the stand-in platform: no display (the null backend), the
+// clock and the presentation interval fixed through the test seams, and
+// memory use from /proc.
+#include "capture/headless.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "os/os.h"
+#include "testing/seams.h"
+#include "win32/state.h"
+
+namespace tools {
+
+void prepareHeadless(const HeadlessSetup& setup) {
+    // No window system: the null backend never shows anything, and its clock
+    // stands at 0 until told to move, so no timer fires on its own.
+    os::useNullBackend();
+    if (setup.fixClock) seams::advanceClockMs(setup.clockMs);
+    if (setup.unpacedPresent) seams::forcePresentInterval(D3DPRESENT_INTERVAL_IMMEDIATE);
+}
+
+bool canFixClock() { return true; }
+bool canUnpacePresent() { return true; }
+
+void outerSizeForClient(int clientWidth, int clientHeight, int* outerWidth, int* outerHeight) {
+    *outerWidth = clientWidth + 2 * win32::kFrameWidth;
+    *outerHeight = clientHeight + win32::kCaptionHeight + 2 * win32::kFrameWidth;
+}
+
+MemoryUse memoryUse() {
+    MemoryUse use;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return use;
+    char line[256];
+    bool haveNow = false;
+    bool havePeak = false;
+    while (std::fgets(line, sizeof(line), status) != nullptr) {
+        unsigned long long kb = 0;
+        if (std::sscanf(line, "VmRSS: %llu kB", &kb) == 1) {
+            use.residentKb = kb;
+            haveNow = true;
+        } else if (std::sscanf(line, "VmHWM: %llu kB", &kb) == 1) {
+            use.peakResidentKb = kb;
+            havePeak = true;
+        }
+    }
+    std::fclose(status);
+    use.known = haveNow && havePeak;
+    return use;
+}
+
+}  // namespace tools

@@ -1,0 +1,219 @@
+#include "capture/options.h"
+
+#include <cctype>
+#include <limits>
+
+namespace tools {
+namespace {
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// One "--name value" pair, or "--help". Names without a value are refused.
+struct Option {
+    std::string name;  // without the leading dashes
+    std::string value;
+};
+
+// Splits the arguments into options. `known` lists the names that take a value.
+bool splitOptions(const std::vector<std::string>& args, const std::vector<std::string>& known,
+                  bool* help, std::vector<Option>* options, std::string* error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            *help = true;
+            continue;
+        }
+        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+            *error = "unexpected argument '" + arg + "' (options are --name value)";
+            return false;
+        }
+        Option option;
+        const std::size_t equals = arg.find('=');
+        const bool inlineValue = equals != std::string::npos;
+        option.name = arg.substr(2, inlineValue ? equals - 2 : std::string::npos);
+        bool isKnown = false;
+        for (const std::string& name : known) isKnown = isKnown || name == option.name;
+        if (!isKnown) {
+            *error = "unknown option '--" + option.name + "'";
+            return false;
+        }
+        if (inlineValue) {
+            option.value = arg.substr(equals + 1);
+        } else {
+            if (i + 1 >= args.size()) {
+                *error = "--" + option.name + " needs a value";
+                return false;
+            }
+            option.value = args[++i];
+        }
+        options->push_back(option);
+    }
+    return true;
+}
+
+bool countOption(const Option& option, std::uint64_t min, std::uint64_t max, std::uint64_t* value,
+                 std::string* error) {
+    std::uint64_t parsed = 0;
+    if (!parseCount(option.value, max, &parsed) || parsed < min) {
+        *error = "--" + option.name + " takes a whole number from " + std::to_string(min) +
+                 " to " + std::to_string(max) + ", not '" + option.value + "'";
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool pathOption(const Option& option, std::string* value, std::string* error) {
+    if (option.value.empty()) {
+        *error = "--" + option.name + " needs a non-empty path";
+        return false;
+    }
+    *value = option.value;
+    return true;
+}
+
+}  // namespace
+
+bool parseCount(const std::string& text, std::uint64_t max, std::uint64_t* value) {
+    if (text.empty() || text.size() > 20) return false;
+    std::uint64_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (result > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+        result = result * 10 + digit;
+    }
+    if (result > max) return false;
+    *value = result;
+    return true;
+}
+
+bool parseSize(const std::string& text, int* width, int* height) {
+    std::size_t cross = text.find_first_of("xX");
+    if (cross == std::string::npos) return false;
+    std::uint64_t w = 0;
+    std::uint64_t h = 0;
+    if (!parseCount(text.substr(0, cross), kMaxSide, &w) ||
+        !parseCount(text.substr(cross + 1), kMaxSide, &h) || w == 0 || h == 0)
+        return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+bool parseKeyName(const std::string& name, DWORD* virtualKey) {
+    if (name.size() == 1) {
+        const unsigned char c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(name[0])));
+        // Letters and digits are their own virtual-key codes (upper case).
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            *virtualKey = c;
+            return true;
+        }
+        return false;
+    }
+    struct Named {
+        const char* name;
+        DWORD key;
+    };
+    static const Named kNamed[] = {
+        {"space", VK_SPACE}, {"up", VK_UP},       {"down", VK_DOWN},
+        {"left", VK_LEFT},   {"right", VK_RIGHT}, {"escape", VK_ESCAPE},
+    };
+    const std::string lower = lowerCase(name);
+    for (const Named& named : kNamed) {
+        if (lower == named.name) {
+            *virtualKey = named.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseKeyList(const std::string& text, std::vector<DWORD>* keys, std::string* error) {
+    std::vector<DWORD> parsed;
+    std::string name;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (c != ' ' && c != ',' && c != '\t') {
+            name += c;
+            continue;
+        }
+        if (name.empty()) continue;
+        DWORD key = 0;
+        if (!parseKeyName(name, &key)) {
+            *error = "unknown key '" + name +
+                     "' (keys are letters, digits, Space, Up, Down, Left, Right, Escape)";
+            return false;
+        }
+        parsed.push_back(key);
+        name.clear();
+    }
+    *keys = parsed;
+    return true;
+}
+
+bool parseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* options,
+                         std::string* error) {
+    CaptureOptions result;
+    std::vector<Option> split;
+    if (!splitOptions(args, {"frames", "keys", "ticks", "clock-ms", "assets", "out"}, &result.help,
+                      &split, error))
+        return false;
+    for (const Option& option : split) {
+        bool ok = true;
+        if (option.name == "frames") {
+            ok = countOption(option, 1, kMaxFrames, &result.frames, error);
+        } else if (option.name == "ticks") {
+            ok = countOption(option, 0, kMaxFrames, &result.ticks, error);
+        } else if (option.name == "clock-ms") {
+            std::uint64_t clock = 0;
+            ok = countOption(option, 0, 0xFFFFFFFFu, &clock, error);
+            result.clockMs = static_cast<std::uint32_t>(clock);
+            result.clockGiven = true;
+        } else if (option.name == "keys") {
+            ok = parseKeyList(option.value, &result.keys, error);
+        } else if (option.name == "assets") {
+            ok = pathOption(option, &result.assets, error);
+        } else if (option.name == "out") {
+            ok = pathOption(option, &result.out, error);
+        }
+        if (!ok) return false;
+    }
+    if (!result.help && result.out.empty()) {
+        *error = "--out FILE.png is required";
+        return false;
+    }
+    *options = result;
+    return true;
+}
+
+bool parseBenchOptions(const std::vector<std::string>& args, BenchOptions* options,
+                       std::string* error) {
+    BenchOptions result;
+    std::vector<Option> split;
+    if (!splitOptions(args, {"frames", "warmup", "size", "assets"}, &result.help, &split, error))
+        return false;
+    for (const Option& option : split) {
+        bool ok = true;
+        if (option.name == "frames") {
+            ok = countOption(option, 1, kMaxFrames, &result.frames, error);
+        } else if (option.name == "warmup") {
+            ok = countOption(option, 0, kMaxFrames, &result.warmup, error);
+        } else if (option.name == "size") {
+            ok = parseSize(option.value, &result.width, &result.height);
+            if (!ok)
+                *error = "--size takes WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) +
+                         ", not '" + option.value + "'";
+        } else if (option.name == "assets") {
+            ok = pathOption(option, &result.assets, error);
+        }
+        if (!ok) return false;
+    }
+    *options = result;
+    return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,55 @@
+// Command lines of the two tools: standard "--name value" options (also
+// "--name=value"), "--help" alone. Parsing never exits; it gives back either
+// the options or one message for the user.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct CaptureOptions {
+    bool help = false;
+    std::uint64_t frames = 1;
+    std::vector<DWORD> keys;  // virtual-key codes, in the order given
+    std::uint64_t ticks = 0;
+    bool clockGiven = false;
+    std::uint32_t clockMs = 0;
+    std::string assets;  // empty: the working directory
+    std::string out;
+};
+
+struct BenchOptions {
+    bool help = false;
+    std::uint64_t frames = 1000;
+    std::uint64_t warmup = 100;
+    int width = 792;
+    int height = 566;
+    std::string assets;  // empty: the working directory
+};
+
+// Frame counts go up to this; a larger count is refused, not wrapped.
+constexpr std::uint64_t kMaxFrames = 1000000000;
+// Largest back buffer side the tools ask for.
+constexpr int kMaxSide = 8192;
+
+// args excludes the program name. On failure *error says what was wrong.
+bool parseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* options,
+                         std::string* error);
+bool parseBenchOptions(const std::vector<std::string>& args, BenchOptions* options,
+                       std::string* error);
+
+// A key by name: a letter or digit, Space, Up, Down, Left, Right or Escape,
+// in any case.
+bool parseKeyName(const std::string& name, DWORD* virtualKey);
+// Names separated by spaces or commas; an empty list is no keys.
+bool parseKeyList(const std::string& text, std::vector<DWORD>* keys, std::string* error);
+// Decimal digits only, no sign, at most `max`.
+bool parseCount(const std::string& text, std::uint64_t max, std::uint64_t* value);
+// "WxH" (or "WXH"), each side 1 to kMaxSide.
+bool parseSize(const std::string& text, int* width, int* height);
+
+}  // namespace tools
