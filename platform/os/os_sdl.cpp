@@ -40,6 +40,11 @@ bool ensureVideo() {
         g_sdl.initTried = true;
         // Closing the window is the program's decision (WM_CLOSE), not SDL's.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // Frames are plain pixels put on the window surface. An accelerated
+        // window surface would make SDL destroy and recreate the native
+        // window at the first present (to give it a GL context), so the
+        // window the desktop and its tools saw first would vanish.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         g_sdl.videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (g_sdl.videoReady) {
             SDL_StopTextInput();  // characters come from the key table, not an input method

@@ -16,7 +16,7 @@ xdotool windowfocus --sync "$id"
 xdotool keydown Right
 sleep 1.5
 xdotool keyup Right
-kill -0 "$E2E_DEMO_PID" 2>/dev/null || fail "the demo ended while a key was held"
+demo_running || fail "the demo ended while a key was held"
 
 press "$id" Escape
 code=$(wait_demo_exit 10)

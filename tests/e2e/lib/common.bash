@@ -8,10 +8,23 @@ E2E_TITLE="RT417 Project Quorel Demo"
 E2E_WORK=$(mktemp -d)
 E2E_XVFB_PID=""
 E2E_DEMO_PID=""
+E2E_KEEPER_PID=""
 
 e2e_cleanup() {
-  [ -n "$E2E_DEMO_PID" ] && kill "$E2E_DEMO_PID" 2>/dev/null || true
-  [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+  if [ -n "$E2E_DEMO_PID" ] && [ ! -e "$E2E_WORK/demo.exit" ]; then
+    kill "$E2E_DEMO_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 1 40); do
+      [ -e "$E2E_WORK/demo.exit" ] && break
+      sleep 0.05
+    done
+    kill -9 "$E2E_DEMO_PID" 2>/dev/null || true
+  fi
+  [ -n "$E2E_KEEPER_PID" ] && wait "$E2E_KEEPER_PID" 2>/dev/null || true
+  if [ -n "$E2E_XVFB_PID" ]; then
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+    wait "$E2E_XVFB_PID" 2>/dev/null || true
+  fi
   rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
@@ -22,28 +35,34 @@ fail() {
     echo "--- demo stderr:" >&2
     cat "$E2E_WORK/stderr" >&2
   fi
+  if [ -e "$E2E_WORK/demo.exit" ]; then
+    echo "--- the demo had ended with exit code $(cat "$E2E_WORK/demo.exit")" >&2
+  fi
   exit 1
 }
 
-# Starts Xvfb on a free display with the given colour depth (default 24).
+# Starts a private Xvfb with the given colour depth (default 24). The server
+# picks a free display number itself (-displayfd), so tests running at the
+# same time, or a server of a previous test still shutting down, never share
+# a display.
 start_xvfb() {
   local depth=${1:-24}
-  local n
-  for n in $(seq $((100 + RANDOM % 400)) 600); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "1280x1024x$depth" -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
-    E2E_XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 1 100); do
-      if xdpyinfo >/dev/null 2>&1 || xwininfo -root >/dev/null 2>&1; then
-        return 0
-      fi
-      kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
-      sleep 0.05
-    done
+  local fifo="$E2E_WORK/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp 3>"$fifo" >"$E2E_WORK/xvfb.log" 2>&1 &
+  E2E_XVFB_PID=$!
+  local n=""
+  read -r -t 20 n <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$n" ] || fail "could not start Xvfb: $(cat "$E2E_WORK/xvfb.log")"
+  export DISPLAY=":$n"
+  local i
+  for i in $(seq 1 100); do
+    xwininfo -root >/dev/null 2>&1 && return 0
+    kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+    sleep 0.05
   done
-  fail "could not start Xvfb"
+  fail "Xvfb on $DISPLAY does not answer"
 }
 
 # Copies the ten bitmaps into a scratch directory, leaving out any named.
@@ -58,10 +77,33 @@ prepare_assets() {
   done
 }
 
-# Starts the demo in the scratch directory, in the background.
+# Starts the demo in the scratch directory, in the background. A small keeper
+# shell waits for it and writes its exit status to a file: the status must be
+# readable from command substitutions too, and a subshell cannot wait for a
+# process its parent started (bash then reports -1, not the real code).
 start_demo() {
-  (cd "$E2E_WORK/run" && exec "$QUOREL_BIN/quorel-demo" 2>"$E2E_WORK/stderr") &
-  E2E_DEMO_PID=$!
+  rm -f "$E2E_WORK/demo.pid" "$E2E_WORK/demo.exit"
+  (
+    cd "$E2E_WORK/run"
+    "$QUOREL_BIN/quorel-demo" "$@" 2>"$E2E_WORK/stderr" &
+    echo $! >"$E2E_WORK/demo.pid"
+    code=0
+    wait $! || code=$?
+    echo "$code" >"$E2E_WORK/demo.exit.tmp"
+    mv "$E2E_WORK/demo.exit.tmp" "$E2E_WORK/demo.exit"
+  ) &
+  E2E_KEEPER_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$E2E_WORK/demo.pid" ] && break
+    sleep 0.02
+  done
+  E2E_DEMO_PID=$(cat "$E2E_WORK/demo.pid")
+}
+
+# True while the demo is still running.
+demo_running() {
+  [ ! -e "$E2E_WORK/demo.exit" ] && kill -0 "$E2E_DEMO_PID" 2>/dev/null
 }
 
 # Prints the id of the first window whose name is exactly $1, waiting up to $2 seconds.
@@ -94,15 +136,13 @@ press() {
   done
 }
 
-# Waits up to $1 seconds for the demo to end; prints its exit code.
+# Waits up to $1 seconds for the demo to end; prints its exit code, or
+# "timeout". Works inside $(...) as well.
 wait_demo_exit() {
   local timeout=${1:-10} i
   for i in $(seq 1 $((timeout * 20))); do
-    if ! kill -0 "$E2E_DEMO_PID" 2>/dev/null; then
-      local code=0
-      wait "$E2E_DEMO_PID" || code=$?
-      E2E_DEMO_PID=""
-      echo "$code"
+    if [ -e "$E2E_WORK/demo.exit" ]; then
+      cat "$E2E_WORK/demo.exit"
       return 0
     fi
     sleep 0.05
