@@ -3,6 +3,7 @@
 // through the platform's seams, with the message boxes recorded.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -173,6 +174,54 @@ TEST_F(StartupTest, DeviceDrawsIntoTheClientAreaInTheDisplayFormat) {
     EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
     EXPECT_EQ(desc.Width, 800u);
     EXPECT_EQ(desc.Height, 600u);
+}
+
+// Records the device request and answers with a chosen result.
+class RequestRecordingDirect3D : public testing_device::FakeObject<IDirect3D9> {
+public:
+    explicit RequestRecordingDirect3D(HRESULT answer) : FakeObject("direct3D", nullptr), answer_(answer) {}
+    HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE*) override { return E_NOTIMPL; }
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* pp,
+                         IDirect3DDevice9** out) override {
+        this->adapter = adapter;
+        this->type = type;
+        this->focus = focus;
+        this->flags = flags;
+        std::memcpy(&parameters, pp, sizeof(parameters));
+        *out = nullptr;
+        return answer_;
+    }
+    UINT adapter = 99;
+    D3DDEVTYPE type = D3DDEVTYPE(0);
+    HWND focus = nullptr;
+    DWORD flags = 0;
+    D3DPRESENT_PARAMETERS parameters;
+
+private:
+    HRESULT answer_;
+};
+
+TEST_F(StartupTest, DeviceRequestIsAWindowedHardwareDeviceWithA16BitDepthBuffer) {
+    for (HRESULT answer : {D3D_OK, D3DERR_NOTAVAILABLE}) {
+        auto* direct3D = new RequestRecordingDirect3D(answer);
+        GraphicsResources.direct3D = direct3D;
+        EXPECT_EQ(CreateRenderDevice(), answer) << "the result is passed on unchanged";
+        EXPECT_EQ(direct3D->adapter, UINT(D3DADAPTER_DEFAULT));
+        EXPECT_EQ(direct3D->type, D3DDEVTYPE_HAL);
+        EXPECT_EQ(direct3D->focus, mainWindow);
+        EXPECT_EQ(direct3D->flags, DWORD(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
+        D3DPRESENT_PARAMETERS expected;
+        std::memset(&expected, 0, sizeof(expected));
+        expected.BackBufferFormat = D3DFMT_UNKNOWN;
+        expected.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        expected.hDeviceWindow = mainWindow;
+        expected.Windowed = TRUE;
+        expected.EnableAutoDepthStencil = TRUE;
+        expected.AutoDepthStencilFormat = D3DFMT_D16;
+        EXPECT_EQ(std::memcmp(&direct3D->parameters, &expected, sizeof(expected)), 0)
+            << "every other presentation parameter is zero";
+        ReleaseResources();
+    }
 }
 
 // The whole program with two late failures: both reports in order, the loop
