@@ -243,5 +243,316 @@ INSTANTIATE_TEST_SUITE_P(
                   D3DFMT_X8R8G8B8, StageCase::TD, StageCase::T}),
     [](const ::testing::TestParamInfo<StageCase>& info) { return std::string(info.param.name); });
 
+// ---- Point sampling ---------------------------------------------------------------------
+
+// A texture of n x n distinct texels drawn over 2n x 2n pixels with u and v
+// running over two periods from half a texel in: pixel (x, y) shows texel
+// (x mod n, y mod n) when sampling wraps and picks the nearest texel.
+struct WrapCase {
+    const char* name;
+    UINT n;
+    float start;  // u and v at the top-left corner, in whole periods
+};
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
+class WrapTest : public PixelTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(WrapTest, PointSamplesWithWrap) {
+    const UINT n = GetParam().n;
+    Resize(2 * n, 2 * n);
+    std::vector<std::uint32_t> texels(n * n);
+    for (UINT i = 0; i < n * n; ++i) texels[i] = 0xFF000000u | (i * 0x10203u + 0x405060u);
+    IDirect3DTexture9* texture = MakeTexture(small, n, n, texels);
+    ASSERT_NE(texture, nullptr);
+    small->SetTexture(0, texture);
+    small->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Clear(0xFF000000);
+    const float u0 = GetParam().start + 0.5f / float(n);
+    DrawList<ColorVertex>(small, ScreenQuad(0.5f, 0xFFFFFFFF, u0, u0, u0 + 2, u0 + 2), kColorFvf);
+    const Image image = Read(small);
+    for (UINT y = 0; y < 2 * n; ++y)
+        for (UINT x = 0; x < 2 * n; ++x)
+            EXPECT_EQ(image.at(x, y) & 0xFFFFFF, texels[(y % n) * n + x % n] & 0xFFFFFF)
+                << "pixel " << x << ", " << y;
+    small->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Textures, WrapTest,
+                         ::testing::Values(WrapCase{"PowerOfTwo", 4, 0.0f},
+                                           WrapCase{"NotPowerOfTwo", 3, 0.0f},
+                                           WrapCase{"NegativeCoordinates", 4, -3.0f},
+                                           WrapCase{"FarCoordinates", 4, 64.0f}),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(PixelTest, SamplesLevelZeroEvenWhenShrinking) {
+    Resize(4, 4);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(small->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3D_OK);
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+        IDirect3DSurface9* surface = nullptr;
+        texture->GetSurfaceLevel(level, &surface);
+        FillSurface(surface, [level](UINT x, UINT y) {
+            return level == 0 ? 0xFF000000u | (y << 8) | x : 0xFFFF00FFu;
+        });
+        surface->Release();
+    }
+    small->SetTexture(0, texture);
+    small->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Clear(0xFF000000);
+    // Pixel i samples u = (4i + 0.5) / 16: texel 4i of level 0.
+    const float h = 0.5f / 16;
+    DrawList<ColorVertex>(small, ScreenQuad(0.5f, 0xFFFFFFFF, h, h, 1 + h, 1 + h), kColorFvf);
+    const Image image = Read(small);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x) EXPECT_EQ(image.at(x, y) & 0xFFFFFF, ((4 * y) << 8) | (4 * x));
+    small->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+// ---- Alpha test ---------------------------------------------------------------------------
+
+struct AlphaTestCase {
+    const char* name;
+    DWORD alphaOp;  // the alpha comes from the texel or from the diffuse colour
+    std::uint32_t alpha;
+    bool passes;
+};
+void PrintTo(const AlphaTestCase& c, std::ostream* os) { *os << c.name; }
+
+class AlphaTestTest : public PixelTest, public ::testing::WithParamInterface<AlphaTestCase> {};
+
+TEST_P(AlphaTestTest, GreaterEqualNinetySix) {
+    const AlphaTestCase& c = GetParam();
+    const bool fromTexture = c.alphaOp == D3DTA_TEXTURE;
+    IDirect3DTexture9* texture =
+        MakeTexture(small, 1, 1, {fromTexture ? (c.alpha << 24) | 0x00FFFFFF : 0xFFFFFFFF});
+    ASSERT_NE(texture, nullptr);
+    small->SetTexture(0, texture);
+    small->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    small->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaOp);
+    small->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    small->SetRenderState(D3DRS_ALPHAREF, 96);
+    small->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    Clear(0xFF000000);
+    const DWORD diffuse = fromTexture ? 0xFFFFFFFF : (c.alpha << 24) | 0x00FFFFFF;
+    DrawList<ColorVertex>(small, ScreenQuad(0.5f, diffuse), kColorFvf);
+    const auto covered = Covered(Read(small), 0xFF000000);
+    EXPECT_EQ(covered.size(), c.passes ? 16u * 16u : 0u);
+    small->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, AlphaTestTest,
+    ::testing::Values(AlphaTestCase{"TexelAtReference", D3DTA_TEXTURE, 96, true},
+                      AlphaTestCase{"TexelJustBelow", D3DTA_TEXTURE, 95, false},
+                      AlphaTestCase{"KeyedTexel", D3DTA_TEXTURE, 0, false},
+                      AlphaTestCase{"OpaqueTexel", D3DTA_TEXTURE, 255, true},
+                      AlphaTestCase{"PanelVertexAlpha", D3DTA_DIFFUSE, 0x60, true},
+                      AlphaTestCase{"VertexJustBelow", D3DTA_DIFFUSE, 0x5F, false}),
+    [](const ::testing::TestParamInfo<AlphaTestCase>& info) { return std::string(info.param.name); });
+
+// ---- Depth ----------------------------------------------------------------------------------
+
+// Two full-screen quads, first then second; the colour left shows which won.
+struct DepthCase {
+    const char* name;
+    float first, second;
+    DWORD zenable;
+    bool secondWins;
+};
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
+class DepthTest : public PixelTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(DepthTest, LessEqualOnSixteenBits) {
+    const DepthCase& c = GetParam();
+    small->SetRenderState(D3DRS_ZENABLE, c.zenable);
+    Clear(0xFF000000);
+    DrawList<ColorVertex>(small, ScreenQuad(c.first, 0xFFFF0000), kColorFvf);
+    DrawList<ColorVertex>(small, ScreenQuad(c.second, 0xFF00FF00), kColorFvf);
+    EXPECT_EQ(Read(small).at(7, 9) & 0xFFFFFF, c.secondWins ? 0x00FF00u : 0xFF0000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DepthTest,
+    ::testing::Values(DepthCase{"NearerSecond", 0.6f, 0.3f, D3DZB_TRUE, true},
+                      DepthCase{"FartherSecond", 0.3f, 0.6f, D3DZB_TRUE, false},
+                      DepthCase{"EqualDepthLaterWins", 0.5f, 0.5f, D3DZB_TRUE, true},
+                      DepthCase{"WithinOneStepCountsAsEqual", 0.5f, 0.5f + 2e-6f, D3DZB_TRUE, true},
+                      DepthCase{"OneStepFartherLoses", 0.5f, 0.5f + 2.0f / 65535, D3DZB_TRUE, false},
+                      DepthCase{"NoDepthTestLastDrawnWins", 0.3f, 0.6f, D3DZB_FALSE, true}),
+    [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
+
+// A near quad drawn in a way that must not write depth, then a far one that
+// shows only if the depth buffer still holds the clear value.
+TEST_F(PixelTest, NoDepthWriteWithoutTheTestOrWhenTheAlphaTestFails) {
+    auto farQuadShows = [this] {
+        small->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        small->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        DrawList<ColorVertex>(small, ScreenQuad(0.8f, 0xFF00FF00), kColorFvf);
+        return (Read(small).at(3, 3) & 0xFFFFFF) == 0x00FF00u;
+    };
+    Clear(0xFF000000);
+    small->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    DrawList<ColorVertex>(small, ScreenQuad(0.2f, 0xFFFF0000), kColorFvf);
+    EXPECT_EQ(Read(small).at(3, 3) & 0xFFFFFF, 0xFF0000u) << "drawn without the test";
+    EXPECT_TRUE(farQuadShows()) << "ZENABLE FALSE wrote depth";
+
+    Clear(0xFF000000);
+    small->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    small->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    small->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    small->SetRenderState(D3DRS_ALPHAREF, 96);
+    small->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    DrawList<ColorVertex>(small, ScreenQuad(0.2f, 0x10FF0000), kColorFvf);
+    EXPECT_TRUE(farQuadShows()) << "a pixel failing the alpha test wrote depth";
+
+    Clear(0xFF000000);
+    small->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    DrawList<ColorVertex>(small, ScreenQuad(0.2f, 0xFFFF0000), kColorFvf);
+    small->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    EXPECT_TRUE(farQuadShows()) << "ZWRITEENABLE FALSE wrote depth";
+
+    Clear(0xFF000000);
+    DrawList<ColorVertex>(small, ScreenQuad(0.2f, 0xFFFF0000), kColorFvf);
+    EXPECT_FALSE(farQuadShows()) << "an ordinary draw must write depth";
+}
+
+TEST_F(PixelTest, TranslucentPixelsWriteDepthToo) {
+    Clear(0xFF000000);
+    Blend(true);
+    DrawList<ColorVertex>(small, ScreenQuad(0.2f, 0x60FF0000), kColorFvf);
+    DrawList<ColorVertex>(small, ScreenQuad(0.8f, 0xFF00FF00), kColorFvf);
+    EXPECT_TRUE(RgbNear(Read(small).at(4, 4), 96, 0, 0));
+}
+
+// ---- Blending -------------------------------------------------------------------------------
+
+class BlendTest : public PixelTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(BlendTest, SourceAlphaOverInverseSourceAlpha) {
+    const std::uint32_t alpha = GetParam();
+    const DWORD dst = 0xFF2040C0, src = (alpha << 24) | 0x00F08010;
+    Clear(dst);
+    small->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    small->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    Blend(true);
+    DrawList<ColorVertex>(small, ScreenQuad(0.5f, src), kColorFvf);
+    const double a = alpha / 255.0;
+    auto mix = [a](int s, int d) { return ToByte((s * a + d * (1 - a)) / 255.0); };
+    EXPECT_TRUE(RgbNear(Read(small).at(2, 13), mix(0xF0, 0x20), mix(0x80, 0x40), mix(0x10, 0xC0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Alphas, BlendTest, ::testing::Values(0u, 0x60u, 0x80u, 0xFFu),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Alpha" + std::to_string(info.param);
+                         });
+
+TEST_F(PixelTest, BlendingOffWritesTheSourceWhateverItsAlpha) {
+    Clear(0xFF2040C0);
+    small->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    small->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    DrawList<ColorVertex>(small, ScreenQuad(0.5f, 0x10F08010), kColorFvf);
+    EXPECT_EQ(Read(small).at(1, 1) & 0xFFFFFF, 0xF08010u);
+}
+
+// ---- Culling ----------------------------------------------------------------------------------
+
+struct CullCase {
+    const char* name;
+    DWORD mode;
+    bool clockwiseDrawn, counterClockwiseDrawn;
+};
+void PrintTo(const CullCase& c, std::ostream* os) { *os << c.name; }
+
+class CullTest : public PixelTest, public ::testing::WithParamInterface<CullCase> {};
+
+TEST_P(CullTest, ByScreenWinding) {
+    small->SetRenderState(D3DRS_CULLMODE, GetParam().mode);
+    // Top-left, bottom-right, bottom-left: clockwise on screen.
+    const ColorVertex tl{-1, 1, 0.5f, 0xFFFF0000, 0, 0}, br{1, -1, 0.5f, 0xFFFF0000, 0, 0},
+        bl{-1, -1, 0.5f, 0xFFFF0000, 0, 0};
+    Clear(0xFF000000);
+    DrawList<ColorVertex>(small, {tl, br, bl}, kColorFvf);
+    EXPECT_EQ(Covered(Read(small), 0xFF000000).empty(), !GetParam().clockwiseDrawn);
+    Clear(0xFF000000);
+    DrawList<ColorVertex>(small, {tl, bl, br}, kColorFvf);
+    EXPECT_EQ(Covered(Read(small), 0xFF000000).empty(), !GetParam().counterClockwiseDrawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CullTest,
+                         ::testing::Values(CullCase{"CounterClockwise", D3DCULL_CCW, true, false},
+                                           CullCase{"Clockwise", D3DCULL_CW, false, true},
+                                           CullCase{"None", D3DCULL_NONE, true, true}),
+                         [](const ::testing::TestParamInfo<CullCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The program's cube with one colour per face, seen by the program's camera.
+TEST_F(PixelTest, ProgramCubeShowsOuterFacesUnderCounterClockwiseCulling) {
+    const float h = 0.5f;
+    const float pos[36][3] = {
+        {-h, h, -h}, {h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h},   {h, -h, -h},   // front
+        {h, h, -h},  {h, -h, h},  {h, -h, -h},  {h, h, -h},  {h, h, h},    {h, -h, h},    // right
+        {h, h, h},   {-h, -h, h}, {h, -h, h},   {h, h, h},   {-h, h, h},   {-h, -h, h},   // back
+        {-h, h, h},  {-h, -h, -h}, {-h, -h, h}, {-h, h, h},  {-h, h, -h},  {-h, -h, -h},  // left
+        {-h, h, -h}, {-h, h, h},  {h, h, -h},   {-h, h, h},  {h, h, h},    {h, h, -h},    // top
+        {-h, -h, -h}, {h, -h, -h}, {-h, -h, h}, {h, -h, -h}, {h, -h, h},   {-h, -h, h}};  // bottom
+    const DWORD faceColor[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    std::vector<ColorVertex> cube;
+    for (int i = 0; i < 36; ++i) cube.push_back({pos[i][0], pos[i][1], pos[i][2], faceColor[i / 6], 0, 0});
+    SetTransforms(small, Translation(0, 0, 1), Translation(0, 0, 12), ProgramProjection());
+    const struct {
+        DWORD mode;
+        DWORD centre;
+    } expectations[] = {{D3DCULL_CCW, 0xFF0000}, {D3DCULL_CW, 0x0000FF}, {D3DCULL_NONE, 0xFF0000}};
+    for (const auto& e : expectations) {
+        small->SetRenderState(D3DRS_CULLMODE, e.mode);
+        Clear(0xFF000000);
+        ASSERT_EQ(DrawList<ColorVertex>(small, cube, kColorFvf), D3D_OK);
+        EXPECT_EQ(Read(small).at(8, 8) & 0xFFFFFF, e.centre) << "cull mode " << e.mode;
+    }
+}
+
+// ---- State persistence ------------------------------------------------------------------------
+
+TEST_F(PixelTest, StateSetOnceHoldsAcrossDrawsScenesAndPresents) {
+    IDirect3DTexture9* texture = MakeTexture(small, 1, 1, {0x80808080});
+    small->SetTexture(0, texture);
+    small->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    Blend(true);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    const auto quad = ScreenQuad(0.5f, 0x80FFFFFF);
+    ASSERT_EQ(small->CreateVertexBuffer(UINT(quad.size() * sizeof(ColorVertex)), 0, kColorFvf,
+                                        D3DPOOL_DEFAULT, &buffer, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, quad.data(), quad.size() * sizeof(ColorVertex));
+    buffer->Unlock();
+    small->SetStreamSource(0, buffer, 0, sizeof(ColorVertex));
+    small->SetFVF(kColorFvf);
+    std::vector<std::uint32_t> frames;
+    for (int frame = 0; frame < 3; ++frame) {
+        Clear(0xFF000000);
+        ASSERT_EQ(small->BeginScene(), D3D_OK);
+        ASSERT_EQ(small->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        small->EndScene();
+        frames.push_back(Read(small).at(6, 6));
+        ASSERT_EQ(small->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    // Texel 0.5 times white diffuse, blended at the texel's alpha 0.5 over black.
+    for (std::uint32_t c : frames) EXPECT_TRUE(RgbNear(c, 64, 64, 64));
+    buffer->Release();
+    small->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 }  // namespace
 }  // namespace d3dtest
