@@ -1,11 +1,20 @@
 // Small render targets and screen-space vertex helpers for the rasterizer tests.
 #pragma once
 
+#include "raster/pipeline.h"
 #include "raster/raster.h"
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <vector>
+
+namespace raster {
+// Readable instruction-set names in test output.
+inline void PrintTo(Isa isa, std::ostream* os) {
+    *os << (isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : "avx2");
+}
+}  // namespace raster
 
 namespace rastertest {
 
@@ -62,5 +71,61 @@ inline raster::Result draw(raster::Context& context, const raster::DrawState& st
 }
 
 inline int channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
+
+// A screen-space vertex (pixel centres at integer coordinates) with plain,
+// undivided attributes: colour rgba, texture u v, fog factor.
+inline raster::ScreenVertex screenVertex(float x, float y, float z = 0.5f, float w = 1.0f,
+                                         raster::Color c = {1, 1, 1, 1}, float u = 0, float v = 0,
+                                         float fog = 1) {
+    raster::ScreenVertex s{};
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    s.rhw = 1.0f / w;
+    const float attr[7] = {c.r, c.g, c.b, c.a, u, v, fog};
+    for (int i = 0; i < 7; ++i) s.attr[i] = attr[i];
+    return s;
+}
+
+// Runs the stages after vertex processing (setup, coverage, the pixel loop of
+// the active instruction set) for one screen triangle, with the per-pixel
+// states of `state`. Returns false when setup dropped the triangle.
+inline bool shadeScreenTriangle(const raster::DrawState& state, Target& target, const raster::ScreenVertex& a,
+                                const raster::ScreenVertex& b, const raster::ScreenVertex& c,
+                                bool withDepth = true) {
+    raster::Triangle tri;
+    const raster::Scissor scissor{0, 0, target.width, target.height};
+    if (!raster::setupTriangle(a, b, c, state.cullMode, scissor, &tri)) return false;
+    raster::PixelState ps;
+    raster::resolvePixelState(state, withDepth, &ps);
+    std::vector<raster::Span> spans(std::size_t(target.height));
+    const int count = raster::coverRows(tri, spans.data());
+    const raster::RasterTarget rt{target.color.data(), target.width, withDepth ? target.depth.data() : nullptr,
+                                  withDepth ? target.width : 0};
+    raster::shadeFunction(raster::activeIsa(), raster::shadeVariant(ps))(tri, ps, spans.data(), count, rt);
+    return true;
+}
+
+// The instruction sets this CPU can run, scalar first.
+inline std::vector<raster::Isa> availableIsas() {
+    std::vector<raster::Isa> isas;
+    const raster::Isa saved = raster::activeIsa();
+    for (raster::Isa isa : {raster::Isa::Scalar, raster::Isa::Sse2, raster::Isa::Avx2}) {
+        raster::forceIsa(isa);
+        if (raster::activeIsa() == isa) isas.push_back(isa);
+    }
+    raster::forceIsa(saved);
+    return isas;
+}
+
+inline const char* isaName(raster::Isa isa) {
+    return isa == raster::Isa::Scalar ? "scalar" : isa == raster::Isa::Sse2 ? "sse2" : "avx2";
+}
+
+// Restores the instruction set chosen at start-up when a test ends.
+struct IsaGuard {
+    raster::Isa saved = raster::activeIsa();
+    ~IsaGuard() { raster::forceIsa(saved); }
+};
 
 }  // namespace rastertest
