@@ -139,7 +139,7 @@ void dispatchWhileModal() {
     for (const auto& [hwnd, id] : due) {
         // Look each up again: a previous dispatch may have killed or replaced it.
         auto it = std::find_if(g_win32.timers.begin(), g_win32.timers.end(),
-                               [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+                               [h = hwnd, i = id](const Timer& t) { return t.hwnd == h && t.id == i; });
         if (it == g_win32.timers.end() || it->nextDueUs > now) continue;
         it->nextDueUs = now + it->periodUs;
         MSG msg = makeMessage(hwnd, WM_TIMER, id, reinterpret_cast<LPARAM>(it->callback));
