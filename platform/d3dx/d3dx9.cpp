@@ -3,8 +3,12 @@
 // the device's public interfaces.
 //
 // Choices where the platform leaves one:
-// - A file that cannot be opened gives D3DERR_NOTAVAILABLE; a file that is
-//   not a bitmap this loader can read gives D3DXERR_INVALIDDATA.
+// - A file that cannot be opened (missing, a directory, unreadable) and a
+//   file that is not a bitmap this loader can read both give
+//   D3DXERR_INVALIDDATA: the one failure code besides D3DERR_INVALIDCALL
+//   that both the texture and the surface loaders return for their input.
+// - D3DX_DEFAULT (or 0) rounds each side of the picture up to a power of
+//   two; D3DX_DEFAULT_NONPOW2 keeps the picture's own size.
 // - The colour key is applied to the source pixels, before resampling, so
 //   keyed pixels blend as transparent black into their neighbours.
 // - Filters: TRIANGLE (and D3DX_DEFAULT) resample by area; BOX and LINEAR
@@ -76,7 +80,6 @@ D3DFORMAT fileFormat(const std::vector<std::uint8_t>& file, const image::Image& 
 HRESULT loadPicture(LPCSTR path, image::Image* img, D3DXIMAGE_INFO* info) {
     std::vector<std::uint8_t> file;
     const image::Status read = image::readFile(path, &file);
-    if (read == image::Status::NotFound) return D3DERR_NOTAVAILABLE;
     if (read != image::Status::Ok) return D3DXERR_INVALIDDATA;
     if (image::decodeBmp(file.data(), file.size(), img) != image::Status::Ok) {
         return D3DXERR_INVALIDDATA;
@@ -113,6 +116,7 @@ UINT sizeOrDefault(UINT requested, int fileSize) {
     if (requested == 0 || requested == D3DX_DEFAULT) {
         return image::roundUpPow2(static_cast<std::uint32_t>(fileSize));
     }
+    if (requested == D3DX_DEFAULT_NONPOW2) return static_cast<UINT>(fileSize);
     return requested;
 }
 
