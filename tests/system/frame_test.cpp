@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ struct SettingsCase {
     void (*change)();
     std::vector<std::string> states;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.what; }
 
 class ApplySettingsTest : public FrameTest, public ::testing::WithParamInterface<SettingsCase> {};
 
@@ -131,6 +134,8 @@ struct BackgroundCase {
     int backgroundEnabled;
     std::vector<std::string> copies;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.what; }
 
 class DrawBackgroundTest : public DeviceTest, public ::testing::WithParamInterface<BackgroundCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,8 @@ struct GeometryFailure {
     bool panelMade;
     bool panelWritten;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const GeometryFailure& c, std::ostream* os) { *os << c.what; }
 
 class GeometryFailureTest : public DeviceTest, public ::testing::WithParamInterface<GeometryFailure> {};
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct RoutineCase {
     void (*routine)();
     std::vector<std::string> calls;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const RoutineCase& c, std::ostream* os) { *os << c.what; }
 
 class DrawRoutineTest : public DeviceTest, public ::testing::WithParamInterface<RoutineCase> {
 protected:

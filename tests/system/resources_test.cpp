@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,8 @@ struct BackgroundCase {
     bool surfaceKept;
     bool pictureWritten;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.what; }
 
 class BackgroundTest : public DeviceTest, public ::testing::WithParamInterface<BackgroundCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "os/os.h"
@@ -57,6 +58,8 @@ struct FloatKeyCase {
     float low;
     float high;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const FloatKeyCase& c, std::ostream* os) { *os << c.what; }
 
 class FloatKeyTest : public SettingsTest, public ::testing::WithParamInterface<FloatKeyCase> {};
 
@@ -101,6 +104,8 @@ struct FlagKeyCase {
     int DemoSettingsRecord::*field;
     const char* name;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const FlagKeyCase& c, std::ostream* os) { *os << "key " << c.name; }
 
 class FlagKeyTest : public SettingsTest, public ::testing::WithParamInterface<FlagKeyCase> {};
 

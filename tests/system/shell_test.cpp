@@ -2,6 +2,7 @@
 // subsystems' operations replaced by fakes that log their calls.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ struct SequenceCase {
     int closeFrame;
     std::vector<std::string> expected;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.what; }
 
 class ShellSequenceTest : public ShellTest, public ::testing::WithParamInterface<SequenceCase> {};
 

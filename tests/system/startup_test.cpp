@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ struct StartupCase {
     std::vector<std::string> texts;
     unsigned made;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.what; }
 
 class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<StartupCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct WorldCase {
     Point in;
     Point out;
 };
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const WorldCase& c, std::ostream* os) { *os << c.what; }
 
 class WorldTransformTest : public DeviceTest, public ::testing::WithParamInterface<WorldCase> {};
 
