@@ -15,6 +15,8 @@ struct NullState {
     int clientHeight = 0;
     std::uint64_t clockMicroseconds = 0;
     std::deque<Event> events;
+    bool (*modalRound)(int, void*) = nullptr;
+    void* modalContext = nullptr;
 };
 NullState g_null;
 
@@ -63,8 +65,17 @@ bool nullPollEvent(Event* out) {
 
 void nullPresent(const std::uint32_t*, int, int, int) {}
 
-// Headless: nobody could answer a box, so it closes at once.
-void nullMessageBox(const char*, const char*, bool, void (*)(void*), void*) {}
+// Headless: nobody could answer a box, so it closes at once, unless a test
+// scripts the rounds of its modal loop.
+void nullMessageBox(const char*, const char*, bool, void (*pump)(void*), void* ctx) {
+    if (g_null.modalRound == nullptr) return;
+    bool (*round)(int, void*) = g_null.modalRound;
+    void* roundContext = g_null.modalContext;
+    for (int i = 0; i < null::kMaxModalRounds; ++i) {
+        if (pump != nullptr) pump(ctx);
+        if (!round(i, roundContext)) return;
+    }
+}
 
 std::uint64_t nullNow() { return g_null.clockMicroseconds; }
 
@@ -91,7 +102,15 @@ void pushEvent(const Event& event) {
 
 void advanceClockMicroseconds(std::uint64_t us) { g_null.clockMicroseconds += us; }
 
-void reset() { nullCloseWindow(); }
+void setModalRounds(bool (*round)(int, void*), void* ctx) {
+    g_null.modalRound = round;
+    g_null.modalContext = ctx;
+}
+
+void reset() {
+    nullCloseWindow();
+    setModalRounds(nullptr, nullptr);
+}
 
 }  // namespace null
 }  // namespace os

@@ -32,6 +32,9 @@ struct SdlState {
     Uint32 windowId = 0;
     std::deque<Event> events;   // translated events of the main window
     std::vector<Box*> boxes;    // open message boxes, innermost last
+    // A termination request (SIGINT, SIGTERM) arrived: boxes close at once,
+    // and a window opened later is asked to close as soon as it exists.
+    bool terminating = false;
 };
 SdlState g_sdl;
 
@@ -138,7 +141,8 @@ void boxEvent(Box& box, const SDL_Event& ev) {
 }
 
 void mainWindowEvent(const SDL_Event& ev) {
-    // While a box is open its owner is disabled: no keys, no closing.
+    // While a box is open its owner is disabled: its keys go nowhere. A close
+    // request is still passed on; the Win32 layer holds it until the box ends.
     const bool disabled = !g_sdl.boxes.empty();
     if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
         if (!disabled) queueKey(ev.key);
@@ -148,7 +152,6 @@ void mainWindowEvent(const SDL_Event& ev) {
     Event e;
     switch (ev.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            if (disabled) return;
             e.kind = EventKind::CloseRequested;
             break;
         case SDL_WINDOWEVENT_SHOWN:
@@ -184,6 +187,7 @@ void drainEvents() {
     while (SDL_PollEvent(&ev) != 0) {
         if (ev.type == SDL_QUIT) {
             // A termination request (a signal): close the boxes, then ask the window to close.
+            g_sdl.terminating = true;
             for (Box* box : g_sdl.boxes) box->done = true;
             if (g_sdl.window != nullptr) {
                 Event e;
@@ -225,6 +229,11 @@ bool sdlOpenWindow(const char* title, int x, int y, int clientWidth, int clientH
     if (g_sdl.window == nullptr) return false;
     g_sdl.windowId = SDL_GetWindowID(g_sdl.window);
     g_sdl.events.clear();
+    if (g_sdl.terminating) {
+        Event e;
+        e.kind = EventKind::CloseRequested;
+        g_sdl.events.push_back(e);
+    }
     return true;
 }
 
@@ -267,7 +276,7 @@ void sdlPresent(const std::uint32_t* pixels, int width, int height, int pitchPix
 }
 
 void sdlMessageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void* ctx), void* ctx) {
-    if (!ensureVideo() || headlessDriver()) return;
+    if (!ensureVideo() || headlessDriver() || g_sdl.terminating) return;
     Box box;
     box.layout = dialog::layout(text, warningIcon);
     SDL_Window* window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -101,6 +101,10 @@ bool paintDue(HWND filter, UINT first, UINT last) {
 }  // namespace
 
 void pumpOsEvents() {
+    if (g_win32.closeHeld && g_win32.modalDepth == 0) {
+        g_win32.closeHeld = false;
+        send(g_win32.window.handle, WM_CLOSE, 0, 0);
+    }
     os::Event e;
     while (os::pollEvent(&e)) {
         if (!g_win32.window.alive) continue;  // nothing left to receive it
@@ -110,6 +114,14 @@ void pumpOsEvents() {
                 queueKey(e);
                 break;
             case os::EventKind::CloseRequested:
+                // While a message box is up its owner is disabled: the request
+                // waits for the box instead of destroying the window under it
+                // (which would also leave the boxes still to come without an
+                // owner). It is neither lost nor answered twice.
+                if (g_win32.modalDepth > 0) {
+                    g_win32.closeHeld = true;
+                    break;
+                }
                 // Sent, not posted: the window procedure decides, and its default destroys.
                 send(g_win32.window.handle, WM_CLOSE, 0, 0);
                 break;

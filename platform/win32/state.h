@@ -69,6 +69,9 @@ struct State {
     MSG lastKey = {};
     char lastKeyCharacter = 0;
     int modalDepth = 0;
+    // A close request that came while a message box had the window disabled:
+    // answered once the last box has closed.
+    bool closeHeld = false;
     bool recordBoxes = false;
     std::vector<seams::MessageBoxRecord> boxes;
 };

@@ -159,3 +159,70 @@ screenshot() {
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r+.5)] %[fx:int(255*p{$2,$3}.g+.5)] %[fx:int(255*p{$2,$3}.b+.5)]" info:
 }
+
+# Prints "r g b" of one pixel of a window, from a fresh screenshot.
+window_pixel() {
+  local shot="$E2E_WORK/pixel.png"
+  screenshot "$1" "$shot" 2>/dev/null || return 1
+  pixel "$shot" "$2" "$3"
+}
+
+# Waits up to $5 seconds (default 10) until pixel ($2, $3) of window $1 reads
+# "$4" ("r g b"); then checks it still does a moment later, so a state that
+# only passes by does not count. Fails the test otherwise.
+expect_pixel() {
+  local id=$1 x=$2 y=$3 want=$4 timeout=${5:-10} got="" i
+  for i in $(seq 1 $((timeout * 4))); do
+    got=$(window_pixel "$id" "$x" "$y" || true)
+    if [ "$got" = "$want" ]; then
+      sleep 0.3
+      got=$(window_pixel "$id" "$x" "$y" || true)
+      [ "$got" = "$want" ] && return 0
+    fi
+    sleep 0.25
+  done
+  fail "pixel ($x, $y) reads '$got', expected '$want'"
+}
+
+# Waits up to $5 seconds (default 10) until pixel ($2, $3) of window $1 no
+# longer reads "$4". Prints what it reads then.
+expect_pixel_not() {
+  local id=$1 x=$2 y=$3 unwanted=$4 timeout=${5:-10} got="" i
+  for i in $(seq 1 $((timeout * 4))); do
+    got=$(window_pixel "$id" "$x" "$y" || true)
+    if [ -n "$got" ] && [ "$got" != "$unwanted" ]; then
+      echo "$got"
+      return 0
+    fi
+    sleep 0.25
+  done
+  fail "pixel ($x, $y) still reads '$unwanted'"
+}
+
+# Succeeds when the window's picture changes within $2 seconds (default 5):
+# the demo animates every frame, so a changing picture means frames are
+# still being drawn and shown.
+expect_drawing() {
+  local id=$1 timeout=${2:-5} first="" now="" i
+  first=$(screenshot "$id" "$E2E_WORK/a.png" 2>/dev/null && identify -format '%#' "$E2E_WORK/a.png" || true)
+  for i in $(seq 1 $((timeout * 5))); do
+    sleep 0.2
+    now=$(screenshot "$id" "$E2E_WORK/b.png" 2>/dev/null && identify -format '%#' "$E2E_WORK/b.png" || true)
+    [ -n "$first" ] && [ -n "$now" ] && [ "$now" != "$first" ] && return 0
+    [ -n "$first" ] || first=$now
+  done
+  fail "the window's picture did not change for $timeout seconds: no frames are drawn"
+}
+
+# Fails unless the demo is still running.
+expect_running() {
+  demo_running || fail "the demo ended $*"
+}
+
+# Presses Escape on the demo window and expects exit code 0.
+expect_escape_ends_demo() {
+  press "$1" Escape
+  local code
+  code=$(wait_demo_exit 10)
+  [ "$code" = "0" ] || fail "Escape ended the demo with '$code', expected 0"
+}
