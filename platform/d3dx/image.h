@@ -9,9 +9,11 @@
 namespace image {
 
 // Largest picture accepted from a file: a side and a total pixel count. A file
-// that declares more is rejected before anything is allocated for it.
+// that declares more is rejected before anything is allocated for it. The
+// total bounds what a few bytes of RLE can make the loaders allocate: a
+// 64 MB picture, and at most 4x that for its power-of-two texture.
 constexpr int kMaxSide = 16384;
-constexpr std::size_t kMaxPixels = std::size_t(1) << 25;
+constexpr std::size_t kMaxPixels = std::size_t(1) << 24;
 // Largest file read into memory.
 constexpr std::size_t kMaxFileBytes = std::size_t(256) << 20;
 

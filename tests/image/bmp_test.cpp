@@ -405,15 +405,15 @@ TEST(DecodeBmp, OversizedClaimsFailWithoutAllocatingThePicture) {
         {"100000 x 100000", 100000, 100000, 24, 0},
         {"one past the widest side", 16385, 1, 24, 0},
         {"one past the tallest side, top-down", 1, -16385, 24, 0},
-        {"sides allowed, too many pixels", 8192, 8192, 32, 0},
-        {"RLE with too many pixels", 16384, 4096, 8, kBiRle8},
+        {"sides allowed, too many pixels", 4097, 4096, 32, 0},
+        {"RLE with too many pixels", 16384, 1025, 8, kBiRle8},
         {"most negative height", 1, INT32_MIN, 24, 0},
-        {"within the caps but no data for it", 16384, 2048, 32, 0},
-        {"within the caps, 1 bit, no data", 16384, 2048, 1, 0},
+        {"within the caps but no data for it", 16384, 1024, 32, 0},
+        {"within the caps, 1 bit, no data", 16384, 1024, 1, 0},
         // A well-formed RLE stream this short may describe the whole picture;
         // a broken one must be found out before the picture is allocated.
-        {"within the caps, RLE stream cut short", 16384, 2048, 8, kBiRle8, {255, 1, 0, 2, 7}},
-        {"within the caps, RLE run past the row at the end", 16384, 2048, 8, kBiRle8,
+        {"within the caps, RLE stream cut short", 16384, 1024, 8, kBiRle8, {255, 1, 0, 2, 7}},
+        {"within the caps, RLE run past the row at the end", 16384, 1024, 8, kBiRle8,
          {0, 2, 255, 255, 0, 2, 255, 255, 0, 0, 0, 2, 255, 0, 5, 1}},
     };
     for (const auto& c : cases) {
