@@ -48,20 +48,28 @@ RASTER_ALWAYS_INLINE inline typename S::I unitToInt(typename S::F x, float scale
     return S::roundToInt(S::min(S::max(x, S::splat(0.0f)), S::splat(1.0f)) * S::splat(scale));
 }
 
+// Lanes where `value (op) reference` holds, for a comparison resolved once
+// per draw: less, equal and greater lanes enabled or not, and the common
+// LESSEQUAL on its own (one compare).
 template <class S>
-RASTER_ALWAYS_INLINE inline typename S::F channel(typename S::I argb, int shift) {
-    return S::toFloat(S::shiftRight(argb, shift) & S::splatI(0xFF)) * S::splat(1.0f / 255.0f);
-}
+struct Compare {
+    typename S::I less, equal, greater;
+    bool lessEqual;
+    explicit Compare(std::uint32_t bits)
+        : less(S::splatI(bits & kCmpLess ? -1 : 0)), equal(S::splatI(bits & kCmpEqual ? -1 : 0)),
+          greater(S::splatI(bits & kCmpGreater ? -1 : 0)), lessEqual(bits == (kCmpLess | kCmpEqual)) {}
+    RASTER_ALWAYS_INLINE typename S::I operator()(typename S::I value, typename S::I reference) const {
+        const typename S::I above = S::greater(value, reference);
+        if (lessEqual) return S::andNot(above, S::splatI(-1));
+        const typename S::I below = S::greater(reference, value);
+        return (above & greater) | (below & less) | S::andNot(above | below, equal);
+    }
+};
 
-// Lanes where `value (op) reference` holds; bits from compareBits().
-template <class S>
-RASTER_ALWAYS_INLINE inline typename S::I compareMask(typename S::I value, typename S::I reference, std::uint32_t bits) {
-    auto lanes = [](bool on) { return S::splatI(on ? -1 : 0); };
-    return (S::greater(reference, value) & lanes(bits & kCmpLess)) |
-           (S::equal(value, reference) & lanes(bits & kCmpEqual)) |
-           (S::greater(value, reference) & lanes(bits & kCmpGreater));
-}
-
+// The pixel loop of one variant. Colours run on the 0..255 scale: a texel
+// channel is its byte as a float, the diffuse colour is scaled by 255 (or
+// multiplies a texel channel directly, which lands on the same scale), so
+// no conversion back and forth per stage.
 template <class S, unsigned kVariant>
 void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans, int spanCount,
                    const RasterTarget& target) {
@@ -76,18 +84,45 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     constexpr bool kTexture = kStage == kStageModulateAlphaT || kStage == kStageModulateAlphaD ||
                               kStage == kStageGeneralTexture;
     constexpr bool kGeneral = kStage == kStageGeneral || kStage == kStageGeneralTexture;
+    // The output alpha is the texel's own byte: no float round trip.
+    constexpr bool kTexelAlpha = kStage == kStageModulateAlphaT;
 
+    // Everything the loop reads is copied out of ps and tri first: the colour
+    // stores could alias them otherwise and force reloads per pixel group.
     F step[kPlaneCount];
     for (int k = 0; k < kPlaneCount; ++k) step[k] = S::splat(float(tri.planes[k].dx));
-    const F one = S::splat(1.0f);
-    const I allLanes = S::splatI(-1);
+    const F one = S::splat(1.0f), zero = S::splat(0.0f), c255 = S::splat(255.0f);
+    const F inverse255 = S::splat(1.0f / 255.0f);
+    const F widthStep = S::splat(float(W));
+    const I allLanes = S::splatI(-1), byteMask = S::splatI(0xFF);
     auto pick = [](bool on) { return S::splatI(on ? -1 : 0); };
     const I c1D = pick(ps.colorArg[0] == PixelState::kArgDiffuse), c1T = pick(ps.colorArg[0] == PixelState::kArgTexture);
     const I c2D = pick(ps.colorArg[1] == PixelState::kArgDiffuse), c2T = pick(ps.colorArg[1] == PixelState::kArgTexture);
     const I a1D = pick(ps.alphaArg[0] == PixelState::kArgDiffuse), a1T = pick(ps.alphaArg[0] == PixelState::kArgTexture);
     const I a2D = pick(ps.alphaArg[1] == PixelState::kArgDiffuse), a2T = pick(ps.alphaArg[1] == PixelState::kArgTexture);
     const I writeMask = S::splatI(std::int32_t(ps.writeMask));
-    const Texture* texture = ps.texture;
+    const bool fullWrite = ps.writeMask == 0xFFFFFFFFu;
+    const F fogR = S::splat(ps.fogR * 255.0f), fogG = S::splat(ps.fogG * 255.0f), fogB = S::splat(ps.fogB * 255.0f);
+    const I alphaRef = S::splatI(ps.alphaRef);
+    const Compare<S> alphaCompare(ps.alphaFuncBits), depthCompare(ps.depthFuncBits);
+    const bool depthWrite = ps.depthWrite;
+    F srcK[5], dstK[5];
+    for (int i = 0; i < 5; ++i) srcK[i] = S::splat(ps.srcK[i]), dstK[i] = S::splat(ps.dstK[i]);
+    const std::uint32_t* texels = nullptr;
+    int texWidth = 1, texHeight = 1, texPitch = 0;
+    bool powerOfTwo = true;
+    I alphaFill = S::splatI(0);
+    if (kTexture) {
+        texels = ps.texture->texels;
+        texWidth = ps.texture->width;
+        texHeight = ps.texture->height;
+        texPitch = ps.texture->pitch;
+        powerOfTwo = ps.powerOfTwo;
+        alphaFill = S::splatI(std::int32_t(ps.alphaFill));
+    }
+    std::uint32_t* const colorBase = target.color;
+    std::uint16_t* const depthBase = target.depth;
+    const std::ptrdiff_t colorPitch = target.colorPitch, depthPitch = target.depthPitch;
 
     for (int s = 0; s < spanCount; ++s) {
         const Span span = spans[s];
@@ -98,95 +133,107 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
             const Plane& p = tri.planes[k];
             start[k] = S::splat(float(p.base + p.dy * span.y + p.dx * span.x0));
         }
-        std::uint32_t* colorRow = target.color + std::ptrdiff_t(span.y) * target.colorPitch;
-        std::uint16_t* depthRow = kDepth ? target.depth + std::ptrdiff_t(span.y) * target.depthPitch : nullptr;
+        std::uint32_t* colorRow = colorBase + std::ptrdiff_t(span.y) * colorPitch;
+        std::uint16_t* depthRow = kDepth ? depthBase + std::ptrdiff_t(span.y) * depthPitch : nullptr;
 
-        // Shades W pixels from x; lanes outside `lanes` keep their values.
-        auto group = [&](int x, I lanes, std::uint32_t* color, std::uint16_t* depth) RASTER_ALWAYS_INLINE {
-            const F offset = S::splat(float(x - span.x0)) + S::iota();
+        // Shades W pixels; offset holds their distances from the span start
+        // (exact small integers). Lanes outside `lanes` keep their values.
+        auto group = [&](F offset, I lanes, std::uint32_t* color, std::uint16_t* depth) RASTER_ALWAYS_INLINE {
             I mask = lanes;
             I depthOld = S::splatI(0), depthNew = S::splatI(0);
             if constexpr (kDepth) {
                 depthNew = unitToInt<S>(start[0] + offset * step[0], 65535.0f);
                 depthOld = S::loadDepth(depth);
-                mask = mask & compareMask<S>(depthNew, depthOld, ps.depthFuncBits);
+                mask = mask & depthCompare(depthNew, depthOld);
                 if (!S::any(mask)) return;
             }
             const F w = one / (start[1] + offset * step[1]);
-            const F dr = (start[2] + offset * step[2]) * w;
-            const F dg = (start[3] + offset * step[3]) * w;
-            const F db = (start[4] + offset * step[4]) * w;
-            const F da = (start[5] + offset * step[5]) * w;
-            F tr = one, tg = one, tb = one, ta = one;
-            if constexpr (kTexture) {
-                const F u = (start[6] + offset * step[6]) * w;
-                const F v = (start[7] + offset * step[7]) * w;
-                const I column = texelIndex<S>(u, texture->width, ps.powerOfTwo);
-                const I row = texelIndex<S>(v, texture->height, ps.powerOfTwo);
-                const I texel = S::gather(texture->texels, column, row, texture->pitch) |
-                                S::splatI(std::int32_t(ps.alphaFill));
-                tr = channel<S>(texel, 16);
-                tg = channel<S>(texel, 8);
-                tb = channel<S>(texel, 0);
-                ta = channel<S>(texel, 24);
-            }
+            auto diffuse = [&](int k) RASTER_ALWAYS_INLINE { return (start[k] + offset * step[k]) * w; };
             F r, g, b, a;
+            I texel = S::splatI(0);
+            F tr = one, tg = one, tb = one;  // texel channels, 0..255
+            if constexpr (kTexture) {
+                const I column = texelIndex<S>(diffuse(6), texWidth, powerOfTwo);
+                const I row = texelIndex<S>(diffuse(7), texHeight, powerOfTwo);
+                texel = S::gather(texels, column, row, texPitch) | alphaFill;
+                tr = S::toFloat(S::shiftRight(texel, 16) & byteMask);
+                tg = S::toFloat(S::shiftRight(texel, 8) & byteMask);
+                tb = S::toFloat(texel & byteMask);
+            }
             if constexpr (kStage == kStageDiffuse) {
-                r = dr, g = dg, b = db, a = da;
+                r = diffuse(2) * c255, g = diffuse(3) * c255, b = diffuse(4) * c255, a = diffuse(5) * c255;
             } else if constexpr (!kGeneral) {
-                r = tr * dr, g = tg * dg, b = tb * db;
-                a = kStage == kStageModulateAlphaT ? ta : da;
+                r = tr * diffuse(2), g = tg * diffuse(3), b = tb * diffuse(4);
+                if constexpr (kTexelAlpha)
+                    a = S::toFloat(S::shiftRight(texel, 24));
+                else
+                    a = diffuse(5) * c255;
             } else {
-                // out = arg1 * arg2, each argument diffuse, texel or 1.
-                r = S::select(c1D, dr, S::select(c1T, tr, one)) * S::select(c2D, dr, S::select(c2T, tr, one));
-                g = S::select(c1D, dg, S::select(c1T, tg, one)) * S::select(c2D, dg, S::select(c2T, tg, one));
-                b = S::select(c1D, db, S::select(c1T, tb, one)) * S::select(c2D, db, S::select(c2T, tb, one));
-                a = S::select(a1D, da, S::select(a1T, ta, one)) * S::select(a2D, da, S::select(a2T, ta, one));
+                // out = arg1 * arg2, each argument diffuse, texel or 1, on 0..1.
+                const F dr = diffuse(2), dg = diffuse(3), db = diffuse(4), da = diffuse(5);
+                const F ur = tr * inverse255, ug = tg * inverse255, ub = tb * inverse255;
+                const F ua = kTexture ? S::toFloat(S::shiftRight(texel, 24)) * inverse255 : one;
+                r = S::select(c1D, dr, S::select(c1T, ur, one)) * S::select(c2D, dr, S::select(c2T, ur, one)) * c255;
+                g = S::select(c1D, dg, S::select(c1T, ug, one)) * S::select(c2D, dg, S::select(c2T, ug, one)) * c255;
+                b = S::select(c1D, db, S::select(c1T, ub, one)) * S::select(c2D, db, S::select(c2T, ub, one)) * c255;
+                a = S::select(a1D, da, S::select(a1T, ua, one)) * S::select(a2D, da, S::select(a2T, ua, one)) * c255;
             }
             if constexpr (kFog) {
-                const F f = (start[8] + offset * step[8]) * w;
-                const F rest = one - f;
-                r = r * f + S::splat(ps.fogR) * rest;
-                g = g * f + S::splat(ps.fogG) * rest;
-                b = b * f + S::splat(ps.fogB) * rest;
+                const F f = diffuse(8);
+                r = fogR + (r - fogR) * f;
+                g = fogG + (g - fogG) * f;
+                b = fogB + (b - fogB) * f;
             }
             if constexpr (kAlphaTest) {
-                mask = mask & compareMask<S>(unitToInt<S>(a, 255.0f), S::splatI(ps.alphaRef), ps.alphaFuncBits);
+                const I alpha8 = kTexelAlpha ? S::shiftRight(texel, 24)
+                                             : S::roundToInt(S::min(S::max(a, zero), c255));
+                mask = mask & alphaCompare(alpha8, alphaRef);
                 if (!S::any(mask)) return;
             }
             if constexpr (kDepth) {
-                if (ps.depthWrite) S::storeDepth(depth, S::select(mask, depthNew, depthOld));
+                if (depthWrite) S::storeDepth(depth, S::select(mask, depthNew, depthOld));
             }
             const I old = S::loadColor(color);
+            I alphaOut;
             if constexpr (kBlend) {
-                const F dR = channel<S>(old, 16), dG = channel<S>(old, 8), dB = channel<S>(old, 0);
-                const F dA = channel<S>(old, 24);
-                auto factor = [&](const float* k, F src, F dst) {
-                    return S::splat(k[0]) + S::splat(k[1]) * src + S::splat(k[2]) * a + S::splat(k[3]) * dst +
-                           S::splat(k[4]) * dA;
+                // Factors on 0..1; the colours stay on 0..255.
+                const F dR = S::toFloat(S::shiftRight(old, 16) & byteMask);
+                const F dG = S::toFloat(S::shiftRight(old, 8) & byteMask);
+                const F dB = S::toFloat(old & byteMask);
+                const F dA = S::toFloat(S::shiftRight(old, 24));
+                const F sA = a * inverse255, dA1 = dA * inverse255;
+                auto factor = [&](const F* k, F src, F dst) RASTER_ALWAYS_INLINE {
+                    return k[0] + k[1] * (src * inverse255) + k[2] * sA + k[3] * (dst * inverse255) + k[4] * dA1;
                 };
-                const F outR = r * factor(ps.srcK, r, dR) + dR * factor(ps.dstK, r, dR);
-                const F outG = g * factor(ps.srcK, g, dG) + dG * factor(ps.dstK, g, dG);
-                const F outB = b * factor(ps.srcK, b, dB) + dB * factor(ps.dstK, b, dB);
+                const F outR = r * factor(srcK, r, dR) + dR * factor(dstK, r, dR);
+                const F outG = g * factor(srcK, g, dG) + dG * factor(dstK, g, dG);
+                const F outB = b * factor(srcK, b, dB) + dB * factor(dstK, b, dB);
                 // Colour factors read alpha on the alpha channel.
-                const F outA = a * factor(ps.srcK, a, dA) + dA * factor(ps.dstK, a, dA);
-                r = outR, g = outG, b = outB, a = outA;
+                const F outA = a * factor(srcK, a, dA) + dA * factor(dstK, a, dA);
+                r = outR, g = outG, b = outB;
+                alphaOut = S::roundToInt(outA);
+            } else if constexpr (kTexelAlpha) {
+                alphaOut = S::shiftRight(texel, 24);
+            } else {
+                alphaOut = S::roundToInt(a);
             }
-            const F scale = S::splat(255.0f);
-            const I packed = S::packColor(S::roundToInt(b * scale), S::roundToInt(g * scale),
-                                          S::roundToInt(r * scale), S::roundToInt(a * scale));
-            const I merged = (packed & writeMask) | S::andNot(writeMask, old);
-            S::storeColor(color, S::select(mask, merged, old));
+            I packed = S::packColor(S::roundToInt(b), S::roundToInt(g), S::roundToInt(r), alphaOut);
+            if (!fullWrite) packed = (packed & writeMask) | S::andNot(writeMask, old);
+            S::storeColor(color, S::select(mask, packed, old));
         };
 
-        int x = span.x0;
-        for (; x + W <= span.x1; x += W) group(x, allLanes, colorRow + x, kDepth ? depthRow + x : nullptr);
+        const int x0 = span.x0;
+        int x = x0;
+        F offset = S::iota();
+        for (; x + W <= span.x1; x += W, offset = offset + widthStep)
+            group(offset, allLanes, colorRow + x, kDepth ? depthRow + x : nullptr);
         if (x < span.x1) {
-            if (span.x1 - span.x0 >= W) {
+            if (span.x1 - x0 >= W) {
                 // Tail: the last W pixels of the span, lanes already done masked off.
                 const int last = span.x1 - W;
                 const I lanes = S::greater(S::iotaI(), S::splatI(x - last - 1));
-                group(last, lanes, colorRow + last, kDepth ? depthRow + last : nullptr);
+                group(S::splat(float(last - x0)) + S::iota(), lanes, colorRow + last,
+                      kDepth ? depthRow + last : nullptr);
             } else {
                 // A span shorter than one vector works on a copy.
                 const int count = span.x1 - x;
@@ -195,7 +242,8 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
                 for (int i = 0; i < count; ++i) colorCopy[i] = colorRow[x + i];
                 if (kDepth)
                     for (int i = 0; i < count; ++i) depthCopy[i] = depthRow[x + i];
-                group(x, S::greater(S::splatI(count), S::iotaI()), colorCopy, depthCopy);
+                group(S::splat(float(x - x0)) + S::iota(), S::greater(S::splatI(count), S::iotaI()), colorCopy,
+                      depthCopy);
                 for (int i = 0; i < count; ++i) colorRow[x + i] = colorCopy[i];
                 if (kDepth)
                     for (int i = 0; i < count; ++i) depthRow[x + i] = depthCopy[i];
