@@ -26,27 +26,24 @@ namespace raster {
 
 // Column or row of a point sample with wrap: i = min(n-1, floor(u' * n)),
 // u' = u - floor(u). For power-of-two sizes floor(u*n) & (n-1) is the same
-// value (u*n is exact) in fewer steps. The argument is clamped to +-2^30
-// first, a multiple of every power-of-two size: huge coordinates and NaN
-// read index 0, as their fraction is 0.
+// value (u*n is exact) in fewer steps; a product beyond the int32 range (or
+// NaN) floors to INT32_MIN, a multiple of every size, so it reads index 0.
+// Other sizes clamp u to +-2^30 first (NaN -> -2^30), whose fraction is 0.
 template <class S>
-RASTER_ALWAYS_INLINE inline typename S::I texelIndex(typename S::F u, int size, bool powerOfTwo) {
-    using F = typename S::F;
-    const F limit = S::splat(1073741824.0f);
-    if (powerOfTwo) {
-        const F scaled = S::min(S::max(u * S::splat(float(size)), S::splat(-1073741824.0f)), limit);
-        return S::floorToInt(scaled) & S::splatI(size - 1);
+struct TexelAxis {
+    typename S::F size, lastIndex;
+    typename S::I mask;
+    bool powerOfTwo;
+    TexelAxis(int n, bool pow2)
+        : size(S::splat(float(n))), lastIndex(S::splat(float(n - 1))), mask(S::splatI(n - 1)), powerOfTwo(pow2) {}
+    RASTER_ALWAYS_INLINE typename S::I operator()(typename S::F u) const {
+        using F = typename S::F;
+        if (powerOfTwo) return S::floorToInt(u * size) & mask;
+        const F clamped = S::min(S::max(u, S::splat(-1073741824.0f)), S::splat(1073741824.0f));
+        const F fraction = clamped - S::toFloat(S::floorToInt(clamped));
+        return S::truncate(S::min(fraction * size, lastIndex));
     }
-    const F clamped = S::min(S::max(u, S::splat(-1073741824.0f)), limit);
-    const F fraction = clamped - S::toFloat(S::floorToInt(clamped));
-    return S::truncate(S::min(fraction * S::splat(float(size)), S::splat(float(size - 1))));
-}
-
-// round(clamp01(x) * scale), NaN -> 0.
-template <class S>
-RASTER_ALWAYS_INLINE inline typename S::I unitToInt(typename S::F x, float scale) {
-    return S::roundToInt(S::min(S::max(x, S::splat(0.0f)), S::splat(1.0f)) * S::splat(scale));
-}
+};
 
 // Lanes where `value (op) reference` holds, for a comparison resolved once
 // per draw: less, equal and greater lanes enabled or not, and the common
@@ -91,6 +88,8 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     // stores could alias them otherwise and force reloads per pixel group.
     F step[kPlaneCount];
     for (int k = 0; k < kPlaneCount; ++k) step[k] = S::splat(float(tri.planes[k].dx));
+    step[0] = S::splat(float(tri.planes[0].dx * 65535.0));
+    const F depthMax = S::splat(65535.0f);
     const F one = S::splat(1.0f), zero = S::splat(0.0f), c255 = S::splat(255.0f);
     const F inverse255 = S::splat(1.0f / 255.0f);
     const F widthStep = S::splat(float(W));
@@ -108,18 +107,12 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     const bool depthWrite = ps.depthWrite;
     F srcK[5], dstK[5];
     for (int i = 0; i < 5; ++i) srcK[i] = S::splat(ps.srcK[i]), dstK[i] = S::splat(ps.dstK[i]);
-    const std::uint32_t* texels = nullptr;
-    int texWidth = 1, texHeight = 1, texPitch = 0;
-    bool powerOfTwo = true;
-    I alphaFill = S::splatI(0);
-    if (kTexture) {
-        texels = ps.texture->texels;
-        texWidth = ps.texture->width;
-        texHeight = ps.texture->height;
-        texPitch = ps.texture->pitch;
-        powerOfTwo = ps.powerOfTwo;
-        alphaFill = S::splatI(std::int32_t(ps.alphaFill));
-    }
+    const Texture* texture = kTexture ? ps.texture : nullptr;
+    const std::uint32_t* texels = texture ? texture->texels : nullptr;
+    const int texPitch = texture ? texture->pitch : 0;
+    const TexelAxis<S> columnOf(texture ? texture->width : 1, ps.powerOfTwo);
+    const TexelAxis<S> rowOf(texture ? texture->height : 1, ps.powerOfTwo);
+    const I alphaFill = S::splatI(texture ? std::int32_t(ps.alphaFill) : 0);
     std::uint32_t* const colorBase = target.color;
     std::uint16_t* const depthBase = target.depth;
     const std::ptrdiff_t colorPitch = target.colorPitch, depthPitch = target.depthPitch;
@@ -131,7 +124,8 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
         for (int k = 0; k < kPlaneCount; ++k) {
             if ((k == 0 && !kDepth) || ((k == 6 || k == 7) && !kTexture) || (k == 8 && !kFog)) continue;
             const Plane& p = tri.planes[k];
-            start[k] = S::splat(float(p.base + p.dy * span.y + p.dx * span.x0));
+            const double value = p.base + p.dy * span.y + p.dx * span.x0;
+            start[k] = S::splat(float(k == 0 ? value * 65535.0 : value));
         }
         std::uint32_t* colorRow = colorBase + std::ptrdiff_t(span.y) * colorPitch;
         std::uint16_t* depthRow = kDepth ? depthBase + std::ptrdiff_t(span.y) * depthPitch : nullptr;
@@ -142,7 +136,8 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
             I mask = lanes;
             I depthOld = S::splatI(0), depthNew = S::splatI(0);
             if constexpr (kDepth) {
-                depthNew = unitToInt<S>(start[0] + offset * step[0], 65535.0f);
+                // The depth plane is already scaled to the 16-bit range.
+                depthNew = S::roundToInt(S::min(S::max(start[0] + offset * step[0], zero), depthMax));
                 depthOld = S::loadDepth(depth);
                 mask = mask & depthCompare(depthNew, depthOld);
                 if (!S::any(mask)) return;
@@ -153,8 +148,8 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
             I texel = S::splatI(0);
             F tr = one, tg = one, tb = one;  // texel channels, 0..255
             if constexpr (kTexture) {
-                const I column = texelIndex<S>(diffuse(6), texWidth, powerOfTwo);
-                const I row = texelIndex<S>(diffuse(7), texHeight, powerOfTwo);
+                const I column = columnOf(diffuse(6));
+                const I row = rowOf(diffuse(7));
                 texel = S::gather(texels, column, row, texPitch) | alphaFill;
                 tr = S::toFloat(S::shiftRight(texel, 16) & byteMask);
                 tg = S::toFloat(S::shiftRight(texel, 8) & byteMask);

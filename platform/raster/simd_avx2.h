@@ -38,6 +38,7 @@ struct Isa {
     static I truncate(F a) { return {_mm256_cvttps_epi32(a.v)}; }
     static F toFloat(I a) { return {_mm256_cvtepi32_ps(a.v)}; }
     static I roundToInt(F a) { return {_mm256_cvtps_epi32(a.v)}; }
+    // floor(a) when it fits an int32, INT32_MIN otherwise (NaN included).
     static I floorToInt(F a) { return {_mm256_cvttps_epi32(_mm256_floor_ps(a.v))}; }
     static I packColor(I b, I g, I r, I a) {
         // Per 128-bit lane, as the SSE2 version: pixels 0-3 and 4-7 stay in place.

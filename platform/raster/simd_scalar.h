@@ -45,10 +45,10 @@ struct Isa {
     static I roundToInt(F a) {
         return {a.v > -2147483904.0f && a.v < 2147483648.0f ? std::int32_t(std::nearbyint(a.v)) : INT32_MIN};
     }
-    // floor for |a| < 2^31 (callers clamp).
+    // floor(a) when it fits an int32, INT32_MIN otherwise (NaN included).
     static I floorToInt(F a) {
         const I t = truncate(a);
-        return {float(t.v) > a.v ? std::int32_t(std::uint32_t(t.v) - 1u) : t.v};
+        return {t.v != INT32_MIN && float(t.v) > a.v ? t.v - 1 : t.v};
     }
     // Channels saturated to 0..255 and packed as 0xAARRGGBB.
     static I packColor(I b, I g, I r, I a) {

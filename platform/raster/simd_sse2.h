@@ -37,9 +37,12 @@ struct Isa {
     static I truncate(F a) { return {_mm_cvttps_epi32(a.v)}; }
     static F toFloat(I a) { return {_mm_cvtepi32_ps(a.v)}; }
     static I roundToInt(F a) { return {_mm_cvtps_epi32(a.v)}; }
+    // floor(a) when it fits an int32, INT32_MIN otherwise (NaN included).
     static I floorToInt(F a) {
         const __m128i t = _mm_cvttps_epi32(a.v);
-        return {_mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), a.v)))};
+        const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), a.v));
+        const __m128i outOfRange = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN));
+        return {_mm_add_epi32(t, _mm_andnot_si128(outOfRange, above))};
     }
     static I packColor(I b, I g, I r, I a) {
         // int32 -> int16 -> uint8 with saturation, interleaved to B,G,R,A bytes.
