@@ -119,12 +119,20 @@ void reset() {
 
 using win32::g_win32;
 
+namespace {
+constexpr UINT kSupportedClassStyles = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+}  // namespace
+
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     if (wc == nullptr || wc->cbSize != sizeof(WNDCLASSEXA) || wc->lpfnWndProc == nullptr) return 0;
     if (wc->lpszClassName == nullptr || win32::isAtom(wc->lpszClassName) ||
         wc->lpszClassName[0] == '\0')
         return 0;
-    if (wc->cbClsExtra < 0 || wc->cbWndExtra < 0) return 0;
+    // Class styles beyond redraw-on-resize and an own device context, extra
+    // class or window bytes (nothing here could read them) and menus are not
+    // supported: refused rather than silently ignored.
+    if ((wc->style & ~kSupportedClassStyles) != 0) return 0;
+    if (wc->cbClsExtra != 0 || wc->cbWndExtra != 0 || wc->lpszMenuName != nullptr) return 0;
     if (win32::findClass(wc->lpszClassName) != nullptr) return 0;  // already registered
     if (g_win32.nextAtom == 0) return 0;                          // atom space used up
     win32::WindowClass entry;

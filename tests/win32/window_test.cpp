@@ -1,6 +1,8 @@
 // Classes, window creation and its messages, client metrics, stock handles.
 #include "fixture.h"
 
+#include "os/os_null.h"
+
 namespace win32_test {
 namespace {
 
@@ -90,17 +92,29 @@ TEST_F(Win32Test, UnsupportedCreationRequestsGiveNoWindow) {
     EXPECT_EQ(CreateTestWindow(), nullptr);
 }
 
-TEST_F(Win32Test, ClassRegistrationChecksSizeAndDuplicates) {
+TEST_F(Win32Test, ClassRegistrationRefusesWhatIsNotSupportedAndDuplicates) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(WNDCLASSEXA);
     wc.lpfnWndProc = LoggingProc;
     wc.lpszClassName = "Other";
-    WNDCLASSEXA wrongSize = wc;
-    wrongSize.cbSize = sizeof(WNDCLASSEXA) - 4;
-    EXPECT_EQ(RegisterClassExA(&wrongSize), 0);
-    WNDCLASSEXA noProc = wc;
-    noProc.lpfnWndProc = nullptr;
-    EXPECT_EQ(RegisterClassExA(&noProc), 0);
+    const struct {
+        const char* name;
+        void (*spoil)(WNDCLASSEXA&);
+    } refused[] = {
+        {"wrong size", [](WNDCLASSEXA& c) { c.cbSize = sizeof(WNDCLASSEXA) - 4; }},
+        {"no procedure", [](WNDCLASSEXA& c) { c.lpfnWndProc = nullptr; }},
+        {"no name", [](WNDCLASSEXA& c) { c.lpszClassName = nullptr; }},
+        {"empty name", [](WNDCLASSEXA& c) { c.lpszClassName = ""; }},
+        {"double clicks", [](WNDCLASSEXA& c) { c.style = CS_HREDRAW | 0x0008 /* CS_DBLCLKS */; }},
+        {"class bytes", [](WNDCLASSEXA& c) { c.cbClsExtra = 4; }},
+        {"window bytes", [](WNDCLASSEXA& c) { c.cbWndExtra = 4; }},
+        {"menu", [](WNDCLASSEXA& c) { c.lpszMenuName = "Menu"; }},
+    };
+    for (const auto& r : refused) {
+        WNDCLASSEXA spoilt = wc;
+        r.spoil(spoilt);
+        EXPECT_EQ(RegisterClassExA(&spoilt), 0) << r.name;
+    }
     EXPECT_EQ(RegisterClassExA(nullptr), 0);
     const ATOM atom = RegisterClassExA(&wc);
     EXPECT_NE(atom, 0);
@@ -129,6 +143,45 @@ TEST_F(Win32Test, WindowFunctionsRefuseInvalidHandles) {
     EXPECT_NE(next, hwnd);
     EXPECT_FALSE(GetClientRect(hwnd, &r));
     EXPECT_TRUE(GetClientRect(next, &r));
+}
+
+TEST_F(Win32Test, ResizesReachTheProcedureAndRepaintTheWholeClient) {
+    ShowWindow(hwnd, SW_SHOWDEFAULT);
+    UpdateWindow(hwnd);
+    g_log.messages.clear();
+    const struct {
+        int width, height;
+        bool changes;  // a "resize" to the same size is no change
+        bool paints;   // an empty client area has nothing to paint
+    } cases[] = {{1, 1, true, true},   {2000, 1500, true, true}, {0, 0, true, false},
+                 {792, 566, true, true}, {792, 566, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        g_log.messages.clear();
+        os::Event e;
+        e.kind = os::EventKind::Resized;
+        e.width = c.width;
+        e.height = c.height;
+        os::null::pushEvent(e);
+        const std::vector<UINT> taken = TakeAll();
+        EXPECT_EQ(taken, c.paints ? std::vector<UINT>{WM_PAINT} : std::vector<UINT>{});
+        RECT r;
+        ASSERT_TRUE(GetClientRect(hwnd, &r));
+        EXPECT_EQ(r.right, c.width);
+        EXPECT_EQ(r.bottom, c.height);
+        // WM_SIZE goes straight to the procedure, with the new client size.
+        ASSERT_EQ(g_log.count(WM_SIZE), c.changes ? 1 : 0);
+        if (c.changes) {
+            EXPECT_EQ(g_log.messages[0].message, static_cast<UINT>(WM_SIZE));
+            EXPECT_EQ(g_log.messages[0].lParam, static_cast<LPARAM>((c.height << 16) | c.width));
+        }
+    }
+
+    // A part of the window uncovered again is repainted too.
+    os::Event exposed;
+    exposed.kind = os::EventKind::Exposed;
+    os::null::pushEvent(exposed);
+    EXPECT_THAT(TakeAll(), ElementsAre(WM_PAINT));
 }
 
 TEST_F(Win32Test, ShowWindowReportsThePreviousVisibility) {
