@@ -27,9 +27,11 @@ expect_drawing "$id"
 # the top-left corner and the ground at the bottom-right both show.
 expect_pixel_not "$id" 20 20 "0 0 0" >/dev/null
 expect_pixel_not "$id" 1990 1490 "0 0 0" >/dev/null
+# A 1x1 picture may well not change; the demo must simply run on through it.
 resize 1 1
-expect_drawing "$id"
+sleep 0.5
 resize 792 566
+expect_drawing "$id"
 expect_pixel "$id" 10 10 "$sky"
 
 xdotool windowmove "$id" 300 250
