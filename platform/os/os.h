@@ -69,7 +69,8 @@ void present(const std::uint32_t* pixels, int width, int height, int pitchPixels
 
 // A modal message box. Keeps calling pump() (roughly every 10 ms) while it is
 // open so the caller can dispatch its own queued messages; returns when closed.
-// Headless (no display, or the null backend) it returns at once.
+// Headless (no display, or the null backend) it returns at once, unless a
+// test scripts the rounds of the null backend's box (os_null.h).
 void messageBox(const char* text, const char* caption, void (*pump)(void* ctx), void* ctx);
 // The same, with a warning sign drawn beside the text when warningIcon is set.
 void messageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void* ctx),
