@@ -36,9 +36,11 @@ struct TexelAxis {
     bool powerOfTwo;
     TexelAxis(int n, bool pow2)
         : size(S::splat(float(n))), lastIndex(S::splat(float(n - 1))), mask(S::splatI(n - 1)), powerOfTwo(pow2) {}
+    // Power-of-two sizes only: the index of u already multiplied by the size.
+    RASTER_ALWAYS_INLINE typename S::I wrapScaled(typename S::F scaled) const { return S::floorToInt(scaled) & mask; }
     RASTER_ALWAYS_INLINE typename S::I operator()(typename S::F u) const {
         using F = typename S::F;
-        if (powerOfTwo) return S::floorToInt(u * size) & mask;
+        if (powerOfTwo) return wrapScaled(u * size);
         const F clamped = S::min(S::max(u, S::splat(-1073741824.0f)), S::splat(1073741824.0f));
         const F fraction = clamped - S::toFloat(S::floorToInt(clamped));
         return S::truncate(S::min(fraction * size, lastIndex));
@@ -87,8 +89,6 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     // Everything the loop reads is copied out of ps and tri first: the colour
     // stores could alias them otherwise and force reloads per pixel group.
     F step[kPlaneCount];
-    for (int k = 0; k < kPlaneCount; ++k) step[k] = S::splat(float(tri.planes[k].dx));
-    step[0] = S::splat(float(tri.planes[0].dx * 65535.0));
     const F depthMax = S::splat(65535.0f);
     const F one = S::splat(1.0f), zero = S::splat(0.0f), c255 = S::splat(255.0f);
     const F inverse255 = S::splat(1.0f / 255.0f);
@@ -113,6 +113,14 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     const TexelAxis<S> columnOf(texture ? texture->width : 1, ps.powerOfTwo);
     const TexelAxis<S> rowOf(texture ? texture->height : 1, ps.powerOfTwo);
     const I alphaFill = S::splatI(texture ? std::int32_t(ps.alphaFill) : 0);
+    // Power-of-two textures: the u and v planes are scaled by the size up
+    // front. Scaling by a power of two is exact, so this is the same u*n.
+    const bool powerOfTwo = texture && ps.powerOfTwo;
+    double planeScale[kPlaneCount];
+    for (int k = 0; k < kPlaneCount; ++k) planeScale[k] = 1.0;
+    planeScale[0] = 65535.0;
+    if (powerOfTwo) planeScale[6] = texture->width, planeScale[7] = texture->height;
+    for (int k = 0; k < kPlaneCount; ++k) step[k] = S::splat(float(tri.planes[k].dx * planeScale[k]));
     std::uint32_t* const colorBase = target.color;
     std::uint16_t* const depthBase = target.depth;
     const std::ptrdiff_t colorPitch = target.colorPitch, depthPitch = target.depthPitch;
@@ -125,7 +133,7 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
             if ((k == 0 && !kDepth) || ((k == 6 || k == 7) && !kTexture) || (k == 8 && !kFog)) continue;
             const Plane& p = tri.planes[k];
             const double value = p.base + p.dy * span.y + p.dx * span.x0;
-            start[k] = S::splat(float(k == 0 ? value * 65535.0 : value));
+            start[k] = S::splat(float(value * planeScale[k]));
         }
         std::uint32_t* colorRow = colorBase + std::ptrdiff_t(span.y) * colorPitch;
         std::uint16_t* depthRow = kDepth ? depthBase + std::ptrdiff_t(span.y) * depthPitch : nullptr;
@@ -148,8 +156,8 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
             I texel = S::splatI(0);
             F tr = one, tg = one, tb = one;  // texel channels, 0..255
             if constexpr (kTexture) {
-                const I column = columnOf(diffuse(6));
-                const I row = rowOf(diffuse(7));
+                const I column = powerOfTwo ? columnOf.wrapScaled(diffuse(6)) : columnOf(diffuse(6));
+                const I row = powerOfTwo ? rowOf.wrapScaled(diffuse(7)) : rowOf(diffuse(7));
                 texel = S::gather(texels, column, row, texPitch) | alphaFill;
                 tr = S::toFloat(S::shiftRight(texel, 16) & byteMask);
                 tg = S::toFloat(S::shiftRight(texel, 8) & byteMask);
