@@ -217,31 +217,44 @@ TEST_P(PixelPipeline, SharedEdgesBlendOnce) {
     }
 }
 
-// u along a span of a triangle whose far side is four times as deep: the
-// sampled column must follow u*rhw / rhw, not a screen-linear u.
-TEST_P(PixelPipeline, TextureCoordinatesArePerspectiveCorrect) {
+// Attributes along a span of a quadrilateral whose right side is four times
+// as deep: u, the diffuse colour and the fog factor must all follow
+// value*rhw / rhw, not a screen-linear ramp (which is off by up to 45%).
+TEST_P(PixelPipeline, AttributesArePerspectiveCorrect) {
     std::vector<std::uint32_t> ramp(256);
-    for (int i = 0; i < 256; ++i) ramp[std::size_t(i)] = 0xFF000000u | std::uint32_t(i);
+    for (int i = 0; i < 256; ++i) ramp[std::size_t(i)] = 0xFFFFFF00u | std::uint32_t(i);
     const raster::Texture texture{ramp.data(), 256, 1, 256, true};
     raster::DrawState state = pixelState();
-    state.colorOp = state.alphaOp = 2;
-    state.colorArg1 = state.alphaArg1 = 2;
+    state.colorOp = 4;  // texel (blue = column) times diffuse (red and green ramps)
+    state.alphaOp = 2;
+    state.alphaArg1 = 2;
     state.texture = &texture;
+    state.fogEnable = true;
+    state.fogVertexMode = 2;
+    state.fogColor = 0;  // black: fog scales rgb by f
     Target target(64, 8);
-    // Left edge at w = 1 with u = 0, right edge at w = 4 with u = 0.999.
-    const raster::ScreenVertex a = screenVertex(-0.5f, -0.5f, 0.5f, 1.0f, {1, 1, 1, 1}, 0.0f, 0);
-    const raster::ScreenVertex b = screenVertex(63.5f, -0.5f, 0.5f, 4.0f, {1, 1, 1, 1}, 0.999f, 0);
-    const raster::ScreenVertex c = screenVertex(63.5f, 7.5f, 0.5f, 4.0f, {1, 1, 1, 1}, 0.999f, 0);
-    const raster::ScreenVertex d = screenVertex(-0.5f, 7.5f, 0.5f, 1.0f, {1, 1, 1, 1}, 0.0f, 0);
+    // Left: w = 1, u = 0, red 0, f = 1. Right: w = 4, u = 0.999, red 1, f = 0.
+    // The texels are white but for blue; green stays 1, so green = 255 f
+    // and red = 255 f r.
+    const Color left{0, 1, 1, 1}, right{1, 1, 1, 1};
+    const raster::ScreenVertex a = screenVertex(-0.5f, -0.5f, 0.5f, 1.0f, left, 0.0f, 0, 1.0f);
+    const raster::ScreenVertex b = screenVertex(63.5f, -0.5f, 0.5f, 4.0f, right, 0.999f, 0, 0.0f);
+    const raster::ScreenVertex c = screenVertex(63.5f, 7.5f, 0.5f, 4.0f, right, 0.999f, 0, 0.0f);
+    const raster::ScreenVertex d = screenVertex(-0.5f, 7.5f, 0.5f, 1.0f, left, 0.0f, 0, 1.0f);
     rastertest::shadeScreenTriangle(state, target, a, b, c, false);
     rastertest::shadeScreenTriangle(state, target, a, c, d, false);
     for (int x = 0; x < 64; ++x) {
+        SCOPED_TRACE(x);
         const double t = (x + 0.5) / 64.0;  // screen fraction from left to right
         const double rhw = (1 - t) * 1.0 + t * 0.25;
-        const double u = (t * 0.25 * 0.999) / rhw;
-        const int expected = int(std::floor(u * 256));
-        const int column = rastertest::channel(target.at(x, 4), 0);
-        EXPECT_NEAR(column, expected, 1) << x;
+        const double s = t * 0.25 / rhw;  // the attribute parameter, perspective-correct
+        const double u = s * 0.999, red = s, fog = 1 - s;
+        const std::uint32_t pixel = target.at(x, 4);
+        // Blue is the texel column scaled by green (1) and the fog factor.
+        const int column = int(std::floor(u * 256));
+        EXPECT_NEAR(rastertest::channel(pixel, 0), column * fog, 1.5);
+        EXPECT_NEAR(rastertest::channel(pixel, 8), 255 * fog, 1.0);
+        EXPECT_NEAR(rastertest::channel(pixel, 16), 255 * fog * red, 1.0);
     }
 }
 
