@@ -237,13 +237,14 @@ TEST_F(FrameDrawsTest, FirstFrameDrawsEveryValueAdvancedOnce) {
     EXPECT_EQ(AnimationState.stretchScale, 1.02f);
     // The panel turns twice as far about Y as about X: with scale 3, its
     // first row is 3 (cos 2a, 0, -sin 2a).
-    const D3DMATRIX& panel = replay(*device)[8].world;
+    const std::vector<DrawState> draws = replay(*device);
+    const D3DMATRIX& panel = draws[8].world;
     EXPECT_NEAR(panel._11, 3 * std::cos(0.02f), 1e-6f);
     EXPECT_NEAR(panel._13, -3 * std::sin(0.02f), 1e-6f);
     // The keyed cube turns about Y by its angle; the rolling cube about X.
-    const D3DMATRIX& keyed = replay(*device)[0].world;
+    const D3DMATRIX& keyed = draws[0].world;
     EXPECT_NEAR(keyed._13, -std::sin(0.01f), 1e-7f);
-    const D3DMATRIX& rolling = replay(*device)[5].world;
+    const D3DMATRIX& rolling = draws[5].world;
     EXPECT_NEAR(rolling._23, 2 * std::sin(0.01f), 1e-6f);
 }
 
