@@ -196,7 +196,8 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
             if constexpr (kDepth) {
                 if (depthWrite) S::storeDepth(depth, S::select(mask, depthNew, depthOld));
             }
-            const I old = S::loadColor(color);
+            I old = S::splatI(0);
+            if constexpr (kBlend) old = S::loadColor(color);
             I alphaOut;
             if constexpr (kBlend) {
                 // Factors on 0..1; the colours stay on 0..255.
@@ -221,6 +222,13 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
                 alphaOut = S::roundToInt(a);
             }
             I packed = S::packColor(S::roundToInt(b), S::roundToInt(g), S::roundToInt(r), alphaOut);
+            // Without blending the old colour is only read where some of it
+            // stays: a partial group or a partial write mask.
+            if (!kBlend && fullWrite && S::all(mask)) {
+                S::storeColor(color, packed);
+                return;
+            }
+            if constexpr (!kBlend) old = S::loadColor(color);
             if (!fullWrite) packed = (packed & writeMask) | S::andNot(writeMask, old);
             S::storeColor(color, S::select(mask, packed, old));
         };
