@@ -13,7 +13,14 @@ namespace image {
 // total bounds what a few bytes of RLE can make the loaders allocate: a
 // 64 MB picture, and at most 4x that for its power-of-two texture.
 constexpr int kMaxSide = 16384;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds check against a smaller total: the same code paths, but an
+// input claiming a large valid picture (a few bytes of RLE suffice) no longer
+// costs a thousand times the others and starves the search.
+constexpr std::size_t kMaxPixels = std::size_t(1) << 16;
+#else
 constexpr std::size_t kMaxPixels = std::size_t(1) << 24;
+#endif
 // Largest file read into memory.
 constexpr std::size_t kMaxFileBytes = std::size_t(256) << 20;
 
