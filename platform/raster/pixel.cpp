@@ -1,6 +1,6 @@
-// Per-draw resolution of the pixel state and the scalar and SSE2 span tables.
+// Per-draw resolution of the pixel state and the SSE2 span table (the
+// scalar reference table is in pixel_scalar.cpp, built on its own).
 #include "raster/pixel_impl.h"
-#include "raster/simd_scalar.h"
 #if defined(__SSE2__)
 #include "raster/simd_sse2.h"
 #endif
@@ -157,13 +157,10 @@ unsigned shadeVariant(const PixelState& ps) {
 }
 
 namespace {
-constexpr auto kScalarTable = makeShadeTable<simd_scalar::Isa>(std::make_index_sequence<kShadeVariantCount>{});
 #if defined(__SSE2__)
 constexpr auto kSse2Table = makeShadeTable<simd_sse2::Isa>(std::make_index_sequence<kShadeVariantCount>{});
 #endif
 }  // namespace
-
-ShadeFn scalarShadeFunction(unsigned variant) { return kScalarTable[variant % kShadeVariantCount]; }
 
 ShadeFn sse2ShadeFunction(unsigned variant) {
 #if defined(__SSE2__)

@@ -233,32 +233,40 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
             S::storeColor(color, S::select(mask, packed, old));
         };
 
-        const int x0 = span.x0;
-        int x = x0;
+        // One call site for the pixel groups keeps the code (and the build
+        // time of the many variants) small: the last group of a span either
+        // overlaps the previous one with those lanes masked off, or, for a
+        // span shorter than a vector, works on a copy.
+        const int x0 = span.x0, x1 = span.x1;
+        alignas(32) std::uint32_t colorCopy[W];
+        alignas(32) std::uint16_t depthCopy[W];
         F offset = S::iota();
-        for (; x + W <= span.x1; x += W, offset = offset + widthStep)
-            group(offset, allLanes, colorRow + x, kDepth ? depthRow + x : nullptr);
-        if (x < span.x1) {
-            if (span.x1 - x0 >= W) {
-                // Tail: the last W pixels of the span, lanes already done masked off.
-                const int last = span.x1 - W;
-                const I lanes = S::greater(S::iotaI(), S::splatI(x - last - 1));
-                group(S::splat(float(last - x0)) + S::iota(), lanes, colorRow + last,
-                      kDepth ? depthRow + last : nullptr);
-            } else {
-                // A span shorter than one vector works on a copy.
-                const int count = span.x1 - x;
-                alignas(32) std::uint32_t colorCopy[W] = {};
-                alignas(32) std::uint16_t depthCopy[W] = {};
-                for (int i = 0; i < count; ++i) colorCopy[i] = colorRow[x + i];
-                if (kDepth)
-                    for (int i = 0; i < count; ++i) depthCopy[i] = depthRow[x + i];
-                group(S::splat(float(x - x0)) + S::iota(), S::greater(S::splatI(count), S::iotaI()), colorCopy,
-                      depthCopy);
-                for (int i = 0; i < count; ++i) colorRow[x + i] = colorCopy[i];
-                if (kDepth)
-                    for (int i = 0; i < count; ++i) depthRow[x + i] = depthCopy[i];
+        for (int x = x0; x < x1; x += W, offset = offset + widthStep) {
+            I lanes = allLanes;
+            std::uint32_t* color = colorRow + x;
+            std::uint16_t* depth = kDepth ? depthRow + x : nullptr;
+            int copied = 0;
+            if (x + W > x1) {
+                if (x1 - x0 >= W) {
+                    const int last = x1 - W;
+                    lanes = S::greater(S::iotaI(), S::splatI(x - last - 1));
+                    offset = S::splat(float(last - x0)) + S::iota();
+                    color = colorRow + last;
+                    depth = kDepth ? depthRow + last : nullptr;
+                } else {
+                    copied = x1 - x;
+                    for (int i = 0; i < W; ++i) colorCopy[i] = i < copied ? color[i] : 0;
+                    if (kDepth)
+                        for (int i = 0; i < W; ++i) depthCopy[i] = i < copied ? depth[i] : 0;
+                    lanes = S::greater(S::splatI(copied), S::iotaI());
+                    color = colorCopy;
+                    depth = kDepth ? depthCopy : nullptr;
+                }
             }
+            group(offset, lanes, color, depth);
+            for (int i = 0; i < copied; ++i) colorRow[x + i] = colorCopy[i];
+            if (kDepth)
+                for (int i = 0; i < copied; ++i) depthRow[x + i] = depthCopy[i];
         }
     }
 }

@@ -8,7 +8,7 @@
 //   clip.cpp     homogeneous clipping (0 <= z <= w, x/y guard planes)
 //   setup.cpp    viewport, culling, fixed-point edge setup, attribute gradients
 //   traverse.cpp coverage with the top-left rule
-//   pixel.cpp    texture stage 0, fog blend, alpha test, depth, blend, write
+//   pixel*.cpp   texture stage 0, fog blend, alpha test, depth, blend, write
 //   sample.cpp   point sampling with wrap
 //   blit.cpp     clears and point-sampled stretch copies
 // Enumerated fields hold the Direct3D 9 numeric values (D3DCULL_CCW is 3, ...).
