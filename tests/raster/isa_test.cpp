@@ -19,6 +19,10 @@ std::atomic<long> allocations{0};
 
 // Counts every allocation of this test program (only the difference across
 // a frame is looked at).
+// GCC pairs the malloc below with the free in operator delete across inlining
+// and misreports them as mismatched; they are the matching pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -26,6 +30,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
