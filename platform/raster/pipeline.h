@@ -100,7 +100,7 @@ constexpr int kSubpixelScale = 1 << kSubpixelBits;
 
 // Attribute planes: value(x, y) = base + dx*x + dy*y at pixel centre (x, y).
 // Index 0 depth (linear), 1 rhw, then r, g, b, a, u, v, fog multiplied by rhw.
-constexpr int kPlaneCount = 10;
+constexpr int kPlaneCount = 9;
 struct Plane {
     double base, dx, dy;
 };
