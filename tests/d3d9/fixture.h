@@ -144,7 +144,7 @@ public:
     void write(const std::vector<std::uint8_t>& bytes) const {
         std::FILE* f = std::fopen(path_.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     const char* path() const { return path_.c_str(); }
