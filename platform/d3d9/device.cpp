@@ -203,6 +203,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget,
         return D3DERR_INVALIDCALL;
     }
     if (dst->locked()) return D3DERR_INVALIDCALL;
+    resolvePendingClear(&s);
     d.pixels = s.pixels;  // same size: copies without reallocating
     return D3D_OK;
 }
@@ -231,6 +232,16 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     if (!lockArea(pSourceRect, s.width, s.height, &sr) ||
         !lockArea(pDestRect, d.width, d.height, &dr)) {
         return D3DERR_INVALIDCALL;
+    }
+    resolvePendingClear(&s);
+    if (clearPending_ && &d == &backStore_) {
+        // The copy writes every pixel of the pending clear: no need to fill it.
+        if (dr.left <= pendingRect_.left && dr.top <= pendingRect_.top &&
+            dr.right >= pendingRect_.right && dr.bottom >= pendingRect_.bottom) {
+            clearPending_ = false;
+        } else {
+            resolvePendingClear();
+        }
     }
     raster::stretchCopy(s.pixels.data(), static_cast<int>(s.width),
                         {sr.left, sr.top, sr.right, sr.bottom}, d.pixels.data(),
@@ -276,9 +287,22 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         if ((Flags & D3DCLEAR_ZBUFFER) != 0) raster::clearDepth(depth, r, Z);
     };
     if (Count == 0) {
+        if ((Flags & D3DCLEAR_TARGET) != 0 && view.left < view.right && view.top < view.bottom) {
+            // A pending clear inside this one is simply replaced.
+            if (clearPending_ && !(view.left <= pendingRect_.left && view.top <= pendingRect_.top &&
+                                   view.right >= pendingRect_.right && view.bottom >= pendingRect_.bottom)) {
+                resolvePendingClear();
+            }
+            clearPending_ = true;
+            pendingColor_ = Color;
+            pendingRect_ = view;
+            if ((Flags & D3DCLEAR_ZBUFFER) != 0) raster::clearDepth(depth, view, Z);
+            return D3D_OK;
+        }
         clearOne(view);
         return D3D_OK;
     }
+    resolvePendingClear();
     for (DWORD i = 0; i < Count; ++i) {
         const D3DRECT& r = pRects[i];
         clearOne({r.x1 > view.left ? static_cast<int>(r.x1) : view.left,
@@ -505,6 +529,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
     if (PrimitiveType != D3DPT_TRIANGLELIST || !inScene_) return D3DERR_INVALIDCALL;
     if (stream_ == nullptr || fvf_ == 0) return D3DERR_INVALIDCALL;
     if (drawStateDirty_) rebuildDrawState();
+    resolvePendingClear();
 
     const std::vector<std::uint8_t>& bytes = stream_->bytes();
     raster::VertexStream stream;
@@ -520,6 +545,16 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
     return result == raster::Result::Ok ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+void Device::resolvePendingClear() {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    raster::clearColor(backStore_.target(), pendingRect_, pendingColor_);
+}
+
+void Device::resolvePendingClear(const PixelStore* store) {
+    if (store == &backStore_) resolvePendingClear();
+}
+
 // ---- Presentation ---------------------------------------------------------------------
 
 // Shows the whole back buffer in the device window. With interval ONE (and
@@ -532,6 +567,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         pDirtyRegion != nullptr) {
         return D3DERR_INVALIDCALL;  // only a COPY swap chain takes these
     }
+    resolvePendingClear();
     seams::PresentRecord& record = seamState().presents;
     if (presentInterval_ != D3DPRESENT_INTERVAL_IMMEDIATE) {
         const std::uint64_t now = os::nowMicroseconds();

@@ -82,6 +82,10 @@ public:
                     const RGNDATA* pDirtyRegion) override;
 
     // A resource being freed leaves every binding it had.
+    // Fills in a colour clear that is still pending on `store` (the back
+    // buffer) before its pixels are read or written from outside the device.
+    void resolvePendingClear(const PixelStore* store);
+
     void unbind(const Texture* texture);
     void unbind(const VertexBuffer* buffer);
 
@@ -89,6 +93,15 @@ public:
 
 private:
     void rebuildDrawState();
+    void resolvePendingClear();
+
+    // A whole-viewport colour clear is kept pending until the back buffer is
+    // next touched: a copy that covers it (the background each frame) makes
+    // the fill unnecessary; anything else fills it first. The pixels seen
+    // from outside are always those of an immediate clear.
+    bool clearPending_ = false;
+    D3DCOLOR pendingColor_ = 0;
+    raster::Rect pendingRect_ = {0, 0, 0, 0};
 
     IDirect3D9* direct3D_;
     ULONG refs_ = 1;

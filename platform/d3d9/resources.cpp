@@ -71,6 +71,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD)
     if (pLockedRect == nullptr || !lockable_ || locked_) return D3DERR_INVALIDCALL;
     RECT area;
     if (!lockArea(pRect, store_->width, store_->height, &area)) return D3DERR_INVALIDCALL;
+    device_->resolvePendingClear(store_);
     locked_ = true;
     pLockedRect->Pitch = static_cast<INT>(store_->width * 4);
     pLockedRect->pBits =

@@ -26,6 +26,66 @@ TEST_F(DeviceTest, ClearFillsTheWholeTargetOrItsRectanglesClipped) {
     d->Release();
 }
 
+// The device may keep a whole-target colour clear pending until the back
+// buffer is next used; every way of using it must see the cleared pixels.
+TEST_F(DeviceTest, ClearShowsWhateverFollowsIt) {
+    IDirect3DDevice9* d = MakeDevice(8, 6);
+    ASSERT_NE(d, nullptr);
+    IDirect3DSurface9* bb = nullptr;
+    IDirect3DSurface9* src = nullptr;
+    ASSERT_EQ(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    ASSERT_EQ(d->CreateOffscreenPlainSurface(8, 6, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &src, nullptr), D3D_OK);
+    FillSurface(src, [](UINT, UINT) { return 0xFF00FF00u; });
+    SetTransforms(d, Identity(), Identity(), Identity());
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ZENABLE, FALSE);
+
+    // A later whole clear replaces an earlier one.
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    for (std::uint32_t c : Read(d).pixels) EXPECT_EQ(c & 0xFFFFFF, 0xFF0000u);
+
+    // Rectangles after a whole clear land on the cleared target.
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    const D3DRECT one = {0, 0, 1, 1};
+    d->Clear(1, &one, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    Image image = Read(d);
+    EXPECT_EQ(image.at(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.at(7, 5) & 0xFFFFFF, 0x0000FFu);
+
+    // A copy over part of the target leaves the clear colour around it; a
+    // copy over all of it leaves none.
+    const RECT part = {0, 0, 4, 6}, all = {0, 0, 8, 6};
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(d->StretchRect(src, &all, bb, &part, D3DTEXF_NONE), D3D_OK);
+    image = Read(d);
+    EXPECT_EQ(image.at(3, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(image.at(4, 0) & 0xFFFFFF, 0x0000FFu);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(d->StretchRect(src, &all, bb, &all, D3DTEXF_NONE), D3D_OK);
+    for (std::uint32_t c : Read(d).pixels) EXPECT_EQ(c & 0xFFFFFF, 0x00FF00u);
+
+    // A refused copy leaves the clear in place.
+    const RECT outside = {0, 0, 9, 6};
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    EXPECT_EQ(d->StretchRect(src, &all, bb, &outside, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    for (std::uint32_t c : Read(d).pixels) EXPECT_EQ(c & 0xFFFFFF, 0x0000FFu);
+
+    // A draw over part of a cleared target, then a present.
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    std::vector<ColorVertex> quad = ScreenQuad(0.5f, 0xFFFFFFFF);
+    for (ColorVertex& v : quad) v.x = v.x < 0 ? -1.0f : 0.0f;  // left half only
+    ASSERT_EQ(DrawList<ColorVertex>(d, quad, kColorFvf), D3D_OK);
+    EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    image = Read(d);
+    EXPECT_EQ(image.at(0, 3) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.at(7, 3) & 0xFFFFFF, 0x0000FFu);
+
+    src->Release();
+    bb->Release();
+    d->Release();
+}
+
 TEST_F(DeviceTest, ClearSetsTheDepthLaterDrawsCompareWith) {
     IDirect3DDevice9* d = MakeDevice(4, 4);
     SetTransforms(d, Identity(), Identity(), Identity());
