@@ -73,6 +73,21 @@ void blit(SDL_Window* window, const std::uint32_t* pixels, int width, int height
     if (pitchPixels > INT_MAX / 4) return;
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (target == nullptr) return;
+    // The pixels are X8R8G8B8 (the top byte means nothing). When the window's
+    // surface has the same size and colour layout, copy the rows directly:
+    // SDL's blit would touch every pixel to fill in an alpha nobody shows.
+    const SDL_PixelFormat* tf = target->format;
+    if (width == target->w && height == target->h && tf->BytesPerPixel == 4 &&
+        tf->Rmask == 0x00FF0000u && tf->Gmask == 0x0000FF00u && tf->Bmask == 0x000000FFu &&
+        (!SDL_MUSTLOCK(target) || SDL_LockSurface(target) == 0)) {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(static_cast<std::uint8_t*>(target->pixels) + std::ptrdiff_t(y) * target->pitch,
+                        pixels + std::ptrdiff_t(y) * pitchPixels, std::size_t(width) * 4);
+        }
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(pixels), width, height, 32, pitchPixels * 4, SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
