@@ -14,34 +14,34 @@ namespace {
 // A 24-bit bottom-up bitmap whose pixel (x, y), y from the top, is rgb(x, y).
 std::vector<std::uint8_t> Bmp24(int width, int height,
                                 const std::function<std::uint32_t(int, int)>& rgb) {
-    bmptest::BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
+    bmptest::BmpSpec shape;
+    shape.width = width;
+    shape.height = height;
     for (int row = height - 1; row >= 0; --row) {
         int bytes = 0;
         for (int x = 0; x < width; ++x, bytes += 3) {
             const std::uint32_t c = rgb(x, row);
-            spec.pixels.push_back(std::uint8_t(c));
-            spec.pixels.push_back(std::uint8_t(c >> 8));
-            spec.pixels.push_back(std::uint8_t(c >> 16));
+            shape.pixels.push_back(std::uint8_t(c));
+            shape.pixels.push_back(std::uint8_t(c >> 8));
+            shape.pixels.push_back(std::uint8_t(c >> 16));
         }
-        for (; bytes % 4 != 0; ++bytes) spec.pixels.push_back(0);
+        for (; bytes % 4 != 0; ++bytes) shape.pixels.push_back(0);
     }
-    return bmptest::buildBmp(spec);
+    return bmptest::buildBmp(shape);
 }
 
 // A 32-bit top-down bitmap with an alpha mask (V4 header, bit fields).
 std::vector<std::uint8_t> Bmp32Alpha(int width, int height, const std::vector<std::uint32_t>& argb) {
-    bmptest::BmpSpec spec;
-    spec.headerSize = 108;
-    spec.width = width;
-    spec.height = -height;
-    spec.bpp = 32;
-    spec.compression = 3;
-    spec.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    bmptest::BmpSpec shape;
+    shape.headerSize = 108;
+    shape.width = width;
+    shape.height = -height;
+    shape.bpp = 32;
+    shape.compression = 3;
+    shape.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
     for (std::uint32_t c : argb)
-        for (int i = 0; i < 4; ++i) spec.pixels.push_back(std::uint8_t(c >> (8 * i)));
-    return bmptest::buildBmp(spec);
+        for (int i = 0; i < 4; ++i) shape.pixels.push_back(std::uint8_t(c >> (8 * i)));
+    return bmptest::buildBmp(shape);
 }
 
 // All texels of one level, row by row.

@@ -289,7 +289,7 @@ BmpSpec bitfields16(std::vector<std::uint32_t> masks) {
     return s;
 }
 template <typename F>
-std::function<std::vector<std::uint8_t>()> spec(F edit) {
+std::function<std::vector<std::uint8_t>()> shape(F edit) {
     return [edit] {
         BmpSpec s = rgb24(40);
         edit(s);
@@ -309,28 +309,28 @@ std::function<std::vector<std::uint8_t>()> file(BmpSpec s) {
 const Malformed kMalformed[] = {
     {"empty", [] { return std::vector<std::uint8_t>{}; }},
     {"shorter than the file header", [] { return std::vector<std::uint8_t>{'B', 'M', 0, 0}; }},
-    {"bad magic", spec([](BmpSpec& s) { s.magic[1] = 'A'; })},
-    {"unknown header size", spec([](BmpSpec& s) { s.headerSize = 64; })},
+    {"bad magic", shape([](BmpSpec& s) { s.magic[1] = 'A'; })},
+    {"unknown header size", shape([](BmpSpec& s) { s.headerSize = 64; })},
     {"header cut short",
      [] {
          auto f = buildBmp(rgb24(124));
          f.resize(14 + 60);
          return f;
      }},
-    {"width 0", spec([](BmpSpec& s) { s.width = 0; })},
-    {"negative width", spec([](BmpSpec& s) { s.width = -3; })},
-    {"height 0", spec([](BmpSpec& s) { s.height = 0; })},
-    {"core height 0", spec([](BmpSpec& s) { s.headerSize = 12; s.height = 0; })},
-    {"two planes", spec([](BmpSpec& s) { s.planes = 2; })},
-    {"2 bits per pixel", spec([](BmpSpec& s) { s.bpp = 2; })},
-    {"0 bits per pixel", spec([](BmpSpec& s) { s.bpp = 0; })},
-    {"RLE8 at 4 bits", spec([](BmpSpec& s) { s.bpp = 4; s.compression = kBiRle8; })},
-    {"RLE4 at 8 bits", spec([](BmpSpec& s) { s.bpp = 8; s.compression = kBiRle4; })},
-    {"bit fields at 24 bits", spec([](BmpSpec& s) { s.compression = kBiBitfields; })},
-    {"bit fields at 8 bits", spec([](BmpSpec& s) { s.bpp = 8; s.compression = kBiBitfields; })},
-    {"JPEG", spec([](BmpSpec& s) { s.compression = 4; })},
-    {"PNG", spec([](BmpSpec& s) { s.compression = 5; })},
-    {"unknown compression", spec([](BmpSpec& s) { s.compression = 0x7FFFFFFF; })},
+    {"width 0", shape([](BmpSpec& s) { s.width = 0; })},
+    {"negative width", shape([](BmpSpec& s) { s.width = -3; })},
+    {"height 0", shape([](BmpSpec& s) { s.height = 0; })},
+    {"core height 0", shape([](BmpSpec& s) { s.headerSize = 12; s.height = 0; })},
+    {"two planes", shape([](BmpSpec& s) { s.planes = 2; })},
+    {"2 bits per pixel", shape([](BmpSpec& s) { s.bpp = 2; })},
+    {"0 bits per pixel", shape([](BmpSpec& s) { s.bpp = 0; })},
+    {"RLE8 at 4 bits", shape([](BmpSpec& s) { s.bpp = 4; s.compression = kBiRle8; })},
+    {"RLE4 at 8 bits", shape([](BmpSpec& s) { s.bpp = 8; s.compression = kBiRle4; })},
+    {"bit fields at 24 bits", shape([](BmpSpec& s) { s.compression = kBiBitfields; })},
+    {"bit fields at 8 bits", shape([](BmpSpec& s) { s.bpp = 8; s.compression = kBiBitfields; })},
+    {"JPEG", shape([](BmpSpec& s) { s.compression = 4; })},
+    {"PNG", shape([](BmpSpec& s) { s.compression = 5; })},
+    {"unknown compression", shape([](BmpSpec& s) { s.compression = 0x7FFFFFFF; })},
     {"top-down RLE", [] { auto s = rle8({0, 1}); s.height = -2; return buildBmp(s); }},
     {"pixel data one byte short",
      [] {
@@ -353,7 +353,7 @@ const Malformed kMalformed[] = {
          auto f = buildBmp(rgb24(40));
          return withOffBits(f, std::uint32_t(f.size()));
      }},
-    {"bfOffBits inside the header", spec([](BmpSpec& s) { s.offBits = 20; })},
+    {"bfOffBits inside the header", shape([](BmpSpec& s) { s.offBits = 20; })},
     {"bit-field masks missing after the header",
      [] {
          auto f = buildBmp(bitfields16({}));
@@ -471,9 +471,9 @@ TEST(ColorKey, LowDepthPureRedWidensToTheKey) {
     x555.bpp = 16;
     x555.width = 2;
     x555.pixels = rows({le16({0x7C00, 0x7800})});
-    for (const auto& [spec, keyed] : {std::pair{s, std::vector<std::uint32_t>{0, 0xFFF70000, G}},
+    for (const auto& [shape, keyed] : {std::pair{s, std::vector<std::uint32_t>{0, 0xFFF70000, G}},
                                       std::pair{x555, std::vector<std::uint32_t>{0, 0xFFF70000}}}) {
-        const auto f = buildBmp(spec);
+        const auto f = buildBmp(shape);
         Image img;
         ASSERT_EQ(image::decodeBmp(f.data(), f.size(), &img), Status::Ok);
         image::applyColorKey(&img, 0xFFFF0000);
