@@ -178,7 +178,11 @@ enum ShadeFlag : unsigned {
     kShadeFog = 1u << 1,
     kShadeAlphaTest = 1u << 2,
     kShadeBlend = 1u << 3,
-    kShadeStageShift = 4,  // then the stage mode, 0 .. kStageModeCount-1
+    // The usual states, fixed at compile time: depth LESSEQUAL with writes
+    // (or no depth test), every colour channel written, and a texture (if
+    // read) whose sizes are powers of two and whose pitch is its width.
+    kShadePlain = 1u << 4,
+    kShadeStageShift = 5,  // then the stage mode, 0 .. kStageModeCount-1
 };
 // Texture stage 0 forms compiled as their own loops; the general ones
 // evaluate the resolved arguments with selects.

@@ -142,6 +142,9 @@ unsigned shadeVariant(const PixelState& ps) {
     if (ps.fog) variant |= kShadeFog;
     if (ps.alphaTest) variant |= kShadeAlphaTest;
     if (ps.blend) variant |= kShadeBlend;
+    const bool plainDepth = !ps.depthTest || (ps.depthWrite && ps.depthFuncBits == (kCmpLess | kCmpEqual));
+    const bool plainTexture = !ps.texture || (ps.powerOfTwo && ps.texture->pitch == ps.texture->width);
+    if (plainDepth && plainTexture && ps.writeMask == 0xFFFFFFFFu) variant |= kShadePlain;
     using A = PixelState;
     const bool modulate = ps.texture && ((ps.colorArg[0] == A::kArgTexture && ps.colorArg[1] == A::kArgDiffuse) ||
                                          (ps.colorArg[0] == A::kArgDiffuse && ps.colorArg[1] == A::kArgTexture));

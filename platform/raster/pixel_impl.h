@@ -79,6 +79,7 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     constexpr bool kFog = (kVariant & kShadeFog) != 0;
     constexpr bool kAlphaTest = (kVariant & kShadeAlphaTest) != 0;
     constexpr bool kBlend = (kVariant & kShadeBlend) != 0;
+    constexpr bool kPlain = (kVariant & kShadePlain) != 0;
     constexpr unsigned kStage = kVariant >> kShadeStageShift;
     constexpr bool kTexture = kStage == kStageModulateAlphaT || kStage == kStageModulateAlphaD ||
                               kStage == kStageGeneralTexture;
@@ -100,11 +101,11 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     const I a1D = pick(ps.alphaArg[0] == PixelState::kArgDiffuse), a1T = pick(ps.alphaArg[0] == PixelState::kArgTexture);
     const I a2D = pick(ps.alphaArg[1] == PixelState::kArgDiffuse), a2T = pick(ps.alphaArg[1] == PixelState::kArgTexture);
     const I writeMask = S::splatI(std::int32_t(ps.writeMask));
-    const bool fullWrite = ps.writeMask == 0xFFFFFFFFu;
+    const bool fullWrite = kPlain || ps.writeMask == 0xFFFFFFFFu;
     const F fogR = S::splat(ps.fogR * 255.0f), fogG = S::splat(ps.fogG * 255.0f), fogB = S::splat(ps.fogB * 255.0f);
     const I alphaRef = S::splatI(ps.alphaRef);
     const Compare<S> alphaCompare(ps.alphaFuncBits), depthCompare(ps.depthFuncBits);
-    const bool depthWrite = ps.depthWrite;
+    const bool depthWrite = kPlain || ps.depthWrite;
     F srcK[5], dstK[5];
     for (int i = 0; i < 5; ++i) srcK[i] = S::splat(ps.srcK[i]), dstK[i] = S::splat(ps.dstK[i]);
     const Texture* texture = kTexture ? ps.texture : nullptr;
@@ -115,7 +116,11 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     const I alphaFill = S::splatI(texture ? std::int32_t(ps.alphaFill) : 0);
     // Power-of-two textures: the u and v planes are scaled by the size up
     // front. Scaling by a power of two is exact, so this is the same u*n.
-    const bool powerOfTwo = texture && ps.powerOfTwo;
+    const bool powerOfTwo = (kPlain && kTexture) || (texture && ps.powerOfTwo);
+    // Plain textures: the row's offset is a shift, its pitch being a power of two.
+    int pitchShift = 0;
+    while (kPlain && kTexture && (1 << pitchShift) < texPitch) ++pitchShift;
+    const I rowShift = S::splatI(pitchShift);
     double planeScale[kPlaneCount];
     for (int k = 0; k < kPlaneCount; ++k) planeScale[k] = 1.0;
     planeScale[0] = 65535.0;
@@ -147,7 +152,8 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
                 // The depth plane is already scaled to the 16-bit range.
                 depthNew = S::roundToInt(S::min(S::max(start[0] + offset * step[0], zero), depthMax));
                 depthOld = S::loadDepth(depth);
-                mask = mask & depthCompare(depthNew, depthOld);
+                mask = mask & (kPlain ? S::andNot(S::greater(depthNew, depthOld), allLanes)
+                                      : depthCompare(depthNew, depthOld));
                 if (!S::any(mask)) return;
             }
             const F w = one / (start[1] + offset * step[1]);
@@ -158,7 +164,9 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
             if constexpr (kTexture) {
                 const I column = powerOfTwo ? columnOf.wrapScaled(diffuse(6)) : columnOf(diffuse(6));
                 const I row = powerOfTwo ? rowOf.wrapScaled(diffuse(7)) : rowOf(diffuse(7));
-                texel = S::gather(texels, column, row, texPitch) | alphaFill;
+                texel = (kPlain ? S::gatherShifted(texels, column, row, rowShift)
+                                : S::gather(texels, column, row, texPitch)) |
+                        alphaFill;
                 tr = S::toFloat(S::shiftRight(texel, 16) & byteMask);
                 tg = S::toFloat(S::shiftRight(texel, 8) & byteMask);
                 tb = S::toFloat(texel & byteMask);

@@ -254,6 +254,7 @@ TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
     if (isas.size() == 1) GTEST_SKIP() << "no SIMD path on this CPU";
     rastertest::IsaGuard guard;
     const Picture keyed = picture(32, 16, 40, true, 9), odd = picture(13, 7, 13, false, 10);
+    const Picture square = picture(16, 8, 16, true, 11);  // power of two, pitch = width
     std::vector<rastertest::Target> targets;
     for (std::size_t i = 0; i < isas.size(); ++i) targets.emplace_back(57, 43, 0xFF102030, 0.75f);
     std::mt19937 random(2024);
@@ -265,7 +266,8 @@ TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
         s.colorArg1 = random() % 3, s.colorArg2 = random() % 3;
         s.alphaOp = std::uint32_t(std::array<int, 3>{1, 2, 4}[random() % 3]);
         s.alphaArg1 = random() % 3, s.alphaArg2 = random() % 3;
-        s.texture = random() % 4 == 0 ? nullptr : random() % 2 ? &keyed.texture : &odd.texture;
+        const raster::Texture* textures[4] = {nullptr, &keyed.texture, &odd.texture, &square.texture};
+        s.texture = textures[random() % 4];
         s.fogEnable = random() % 2, s.fogVertexMode = 2, s.fogColor = random();
         s.alphaTestEnable = random() % 2, s.alphaFunc = 1 + random() % 8, s.alphaRef = random() % 256;
         s.zEnable = random() % 4 != 0, s.zWriteEnable = random() % 2, s.zFunc = 1 + random() % 8;
@@ -285,6 +287,60 @@ TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
         SCOPED_TRACE(rastertest::isaName(isas[i]));
         EXPECT_EQ(targets[i].color, targets[0].color);
         EXPECT_EQ(targets[i].depth, targets[0].depth);
+    }
+}
+
+// The loops compiled for the usual states (depth LESSEQUAL with writes, all
+// channels written, a power-of-two texture whose pitch is its width) must
+// draw exactly what the general loop of the same stages draws.
+TEST(PlainVariants, MatchTheGeneralLoopsBitForBit) {
+    rastertest::IsaGuard guard;
+    const Picture keyed = picture(32, 16, 32, true, 12), wide = picture(64, 4, 64, false, 13);
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> pos(-10.0f, 67.0f), unit(0.0f, 1.0f), tex(-3.0f, 3.0f), w(0.5f, 8.0f);
+    for (raster::Isa isa : rastertest::availableIsas()) {
+        SCOPED_TRACE(rastertest::isaName(isa));
+        raster::forceIsa(isa);
+        rastertest::Target plain(57, 43, 0xFF102030, 0.75f), general(57, 43, 0xFF102030, 0.75f);
+        int plainDraws = 0;
+        for (int t = 0; t < 300; ++t) {
+            raster::DrawState s;
+            s.cullMode = 1;
+            s.colorArg1 = random() % 3, s.colorArg2 = random() % 3;
+            s.alphaArg1 = random() % 3, s.alphaArg2 = random() % 3;
+            s.alphaOp = std::uint32_t(std::array<int, 3>{1, 2, 4}[random() % 3]);
+            const raster::Texture* textures[3] = {nullptr, &keyed.texture, &wide.texture};
+            s.texture = textures[random() % 3];
+            s.fogEnable = random() % 2, s.fogVertexMode = 2, s.fogColor = random();
+            s.alphaTestEnable = random() % 2, s.alphaFunc = 1 + random() % 8, s.alphaRef = random() % 256;
+            s.zEnable = random() % 4 != 0;
+            s.alphaBlendEnable = random() % 2, s.srcBlend = 5, s.destBlend = 6;
+            raster::ScreenVertex v[3];
+            for (auto& vertex : v)
+                vertex = rastertest::screenVertex(pos(random), pos(random), unit(random), w(random),
+                                                  {unit(random), unit(random), unit(random), unit(random)},
+                                                  tex(random), tex(random), unit(random));
+            raster::Triangle tri;
+            if (!raster::setupTriangle(v[0], v[1], v[2], s.cullMode, raster::Scissor{0, 0, 57, 43}, &tri)) continue;
+            raster::PixelState ps;
+            raster::resolvePixelState(s, true, &ps);
+            const unsigned variant = raster::shadeVariant(ps);
+            ASSERT_NE(variant & raster::kShadePlain, 0u);
+            ++plainDraws;
+            std::vector<raster::Span> spans(43);
+            const int count = raster::coverRows(tri, spans.data());
+            auto shade = [&](unsigned which, rastertest::Target& target) {
+                const raster::RasterTarget rt{target.color.data(), target.width,
+                                              ps.depthTest ? target.depth.data() : nullptr,
+                                              ps.depthTest ? target.width : 0};
+                raster::shadeFunction(isa, which)(tri, ps, spans.data(), count, rt);
+            };
+            shade(variant, plain);
+            shade(variant & ~raster::kShadePlain, general);
+        }
+        EXPECT_GT(plainDraws, 100);
+        EXPECT_EQ(plain.color, general.color);
+        EXPECT_EQ(plain.depth, general.depth);
     }
 }
 
