@@ -108,6 +108,11 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
     const bool depthWrite = kPlain || ps.depthWrite;
     F srcK[5], dstK[5];
     for (int i = 0; i < 5; ++i) srcK[i] = S::splat(ps.srcK[i]), dstK[i] = S::splat(ps.dstK[i]);
+    // SRCALPHA over INVSRCALPHA, the usual pair: the other terms of the
+    // factors are zero, so sA and 1 - sA are exactly what they sum to.
+    const bool alphaOver = ps.srcK[0] == 0 && ps.srcK[1] == 0 && ps.srcK[2] == 1 && ps.srcK[3] == 0 &&
+                           ps.srcK[4] == 0 && ps.dstK[0] == 1 && ps.dstK[1] == 0 && ps.dstK[2] == -1 &&
+                           ps.dstK[3] == 0 && ps.dstK[4] == 0;
     const Texture* texture = kTexture ? ps.texture : nullptr;
     const std::uint32_t* texels = texture ? texture->texels : nullptr;
     const int texPitch = texture ? texture->pitch : 0;
@@ -214,6 +219,13 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
                 const F dB = S::toFloat(old & byteMask);
                 const F dA = S::toFloat(S::shiftRight(old, 24));
                 const F sA = a * inverse255, dA1 = dA * inverse255;
+                if (alphaOver) {
+                    const F keep = one - sA;
+                    r = r * sA + dR * keep;
+                    g = g * sA + dG * keep;
+                    b = b * sA + dB * keep;
+                    alphaOut = S::roundToInt(a * sA + dA * keep);
+                } else {
                 auto factor = [&](const F* k, F src, F dst) RASTER_ALWAYS_INLINE {
                     return k[0] + k[1] * (src * inverse255) + k[2] * sA + k[3] * (dst * inverse255) + k[4] * dA1;
                 };
@@ -224,6 +236,7 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
                 const F outA = a * factor(srcK, a, dA) + dA * factor(dstK, a, dA);
                 r = outR, g = outG, b = outB;
                 alphaOut = S::roundToInt(outA);
+                }
             } else if constexpr (kTexelAlpha) {
                 alphaOut = S::shiftRight(texel, 24);
             } else {
