@@ -226,16 +226,16 @@ void shadeTriangle(const Triangle& tri, const PixelState& ps, const Span* spans,
                     b = b * sA + dB * keep;
                     alphaOut = S::roundToInt(a * sA + dA * keep);
                 } else {
-                auto factor = [&](const F* k, F src, F dst) RASTER_ALWAYS_INLINE {
-                    return k[0] + k[1] * (src * inverse255) + k[2] * sA + k[3] * (dst * inverse255) + k[4] * dA1;
-                };
-                const F outR = r * factor(srcK, r, dR) + dR * factor(dstK, r, dR);
-                const F outG = g * factor(srcK, g, dG) + dG * factor(dstK, g, dG);
-                const F outB = b * factor(srcK, b, dB) + dB * factor(dstK, b, dB);
-                // Colour factors read alpha on the alpha channel.
-                const F outA = a * factor(srcK, a, dA) + dA * factor(dstK, a, dA);
-                r = outR, g = outG, b = outB;
-                alphaOut = S::roundToInt(outA);
+                    auto factor = [&](const F* k, F src, F dst) RASTER_ALWAYS_INLINE {
+                        return k[0] + k[1] * (src * inverse255) + k[2] * sA + k[3] * (dst * inverse255) + k[4] * dA1;
+                    };
+                    const F outR = r * factor(srcK, r, dR) + dR * factor(dstK, r, dR);
+                    const F outG = g * factor(srcK, g, dG) + dG * factor(dstK, g, dG);
+                    const F outB = b * factor(srcK, b, dB) + dB * factor(dstK, b, dB);
+                    // Colour factors read alpha on the alpha channel.
+                    const F outA = a * factor(srcK, a, dA) + dA * factor(dstK, a, dA);
+                    r = outR, g = outG, b = outB;
+                    alphaOut = S::roundToInt(outA);
                 }
             } else if constexpr (kTexelAlpha) {
                 alphaOut = S::shiftRight(texel, 24);

@@ -74,13 +74,13 @@ struct Isa {
         const __m128i hi = _mm256_extracti128_si256(a.v, 1);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(lo, hi));
     }
+    static I gather(const std::uint32_t* base, I column, I row, int pitch) {
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row.v, _mm256_set1_epi32(pitch)), column.v);
+        return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4)};
+    }
     // The same with a pitch of 1 << shift (every lane holds the same shift).
     static I gatherShifted(const std::uint32_t* base, I column, I row, I shift) {
         const __m256i index = _mm256_add_epi32(_mm256_sllv_epi32(row.v, shift.v), column.v);
-        return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4)};
-    }
-    static I gather(const std::uint32_t* base, I column, I row, int pitch) {
-        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row.v, _mm256_set1_epi32(pitch)), column.v);
         return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4)};
     }
 };

@@ -77,12 +77,12 @@ struct Isa {
     static void storeColor(std::uint32_t* p, I a) { *p = std::uint32_t(a.v); }
     static I loadDepth(const std::uint16_t* p) { return {*p}; }
     static void storeDepth(std::uint16_t* p, I a) { *p = std::uint16_t(a.v); }
+    static I gather(const std::uint32_t* base, I column, I row, int pitch) {
+        return {std::int32_t(base[std::ptrdiff_t(row.v) * pitch + column.v])};
+    }
     // The same with a pitch of 1 << shift.
     static I gatherShifted(const std::uint32_t* base, I column, I row, I shift) {
         return {std::int32_t(base[(std::ptrdiff_t(row.v) << shift.v) + column.v])};
-    }
-    static I gather(const std::uint32_t* base, I column, I row, int pitch) {
-        return {std::int32_t(base[std::ptrdiff_t(row.v) * pitch + column.v])};
     }
 };
 

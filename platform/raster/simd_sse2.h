@@ -85,10 +85,6 @@ struct Isa {
         const __m128i packed = _mm_xor_si128(_mm_packs_epi32(biased, biased), _mm_set1_epi16(-32768));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
     }
-    // The same with a pitch of 1 << shift (every lane holds the same shift).
-    static I gatherShifted(const std::uint32_t* base, I column, I row, I shift) {
-        return gather(base, column, row, 1 << _mm_cvtsi128_si32(shift.v));
-    }
     static I gather(const std::uint32_t* base, I column, I row, int pitch) {
         alignas(16) std::int32_t c[4], r[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(c), column.v);
@@ -97,6 +93,10 @@ struct Isa {
                                std::int32_t(base[std::ptrdiff_t(r[1]) * pitch + c[1]]),
                                std::int32_t(base[std::ptrdiff_t(r[2]) * pitch + c[2]]),
                                std::int32_t(base[std::ptrdiff_t(r[3]) * pitch + c[3]]))};
+    }
+    // The same with a pitch of 1 << shift (every lane holds the same shift).
+    static I gatherShifted(const std::uint32_t* base, I column, I row, I shift) {
+        return gather(base, column, row, 1 << _mm_cvtsi128_si32(shift.v));
     }
 };
 
