@@ -247,6 +247,16 @@ TEST(IsaEquivalence, DemoLikeScenesMatchTheScalarReferenceBitForBit) {
     }
 }
 
+// Three screen vertices in and around a 57x43 target: random colours and fog,
+// texture coordinates that wrap, 1/w from 1/8 to 2.
+void randomTriangle(std::mt19937& random, raster::ScreenVertex v[3]) {
+    std::uniform_real_distribution<float> pos(-10.0f, 67.0f), unit(0.0f, 1.0f), tex(-3.0f, 3.0f), w(0.5f, 8.0f);
+    for (int i = 0; i < 3; ++i)
+        v[i] = rastertest::screenVertex(pos(random), pos(random), unit(random), w(random),
+                                        {unit(random), unit(random), unit(random), unit(random)}, tex(random),
+                                        tex(random), unit(random));
+}
+
 // Random triangles with random per-pixel states, screen-space, through every
 // pixel-loop variant.
 TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
@@ -258,7 +268,6 @@ TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
     std::vector<rastertest::Target> targets;
     for (std::size_t i = 0; i < isas.size(); ++i) targets.emplace_back(57, 43, 0xFF102030, 0.75f);
     std::mt19937 random(2024);
-    std::uniform_real_distribution<float> pos(-10.0f, 67.0f), unit(0.0f, 1.0f), tex(-3.0f, 3.0f), w(0.5f, 8.0f);
     for (int t = 0; t < 400; ++t) {
         raster::DrawState s;
         s.cullMode = 1 + random() % 3;
@@ -274,10 +283,7 @@ TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
         s.alphaBlendEnable = random() % 2, s.srcBlend = 1 + random() % 10, s.destBlend = 1 + random() % 10;
         s.colorWriteEnable = random() % 16;
         raster::ScreenVertex v[3];
-        for (auto& vertex : v)
-            vertex = rastertest::screenVertex(pos(random), pos(random), unit(random), w(random),
-                                              {unit(random), unit(random), unit(random), unit(random)}, tex(random),
-                                              tex(random), unit(random));
+        randomTriangle(random, v);
         for (std::size_t i = 0; i < isas.size(); ++i) {
             raster::forceIsa(isas[i]);
             rastertest::shadeScreenTriangle(s, targets[i], v[0], v[1], v[2]);
@@ -297,7 +303,6 @@ TEST(PlainVariants, MatchTheGeneralLoopsBitForBit) {
     rastertest::IsaGuard guard;
     const Picture keyed = picture(32, 16, 32, true, 12), wide = picture(64, 4, 64, false, 13);
     std::mt19937 random(77);
-    std::uniform_real_distribution<float> pos(-10.0f, 67.0f), unit(0.0f, 1.0f), tex(-3.0f, 3.0f), w(0.5f, 8.0f);
     for (raster::Isa isa : rastertest::availableIsas()) {
         SCOPED_TRACE(rastertest::isaName(isa));
         raster::forceIsa(isa);
@@ -316,10 +321,7 @@ TEST(PlainVariants, MatchTheGeneralLoopsBitForBit) {
             s.zEnable = random() % 4 != 0;
             s.alphaBlendEnable = random() % 2, s.srcBlend = 5, s.destBlend = 6;
             raster::ScreenVertex v[3];
-            for (auto& vertex : v)
-                vertex = rastertest::screenVertex(pos(random), pos(random), unit(random), w(random),
-                                                  {unit(random), unit(random), unit(random), unit(random)},
-                                                  tex(random), tex(random), unit(random));
+            randomTriangle(random, v);
             raster::Triangle tri;
             if (!raster::setupTriangle(v[0], v[1], v[2], s.cullMode, raster::Scissor{0, 0, 57, 43}, &tri)) continue;
             raster::PixelState ps;
