@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "os/os.h"
 #include "testing/seams.h"
 
@@ -136,10 +138,12 @@ void FillSurface(IDirect3DSurface9* surface, Fn fn) {
 }
 
 // A unique path in the test temporary directory; the file is removed with
-// the object.
+// the object. The process id keeps test cases that run at the same time in
+// separate processes (ctest -j) from writing each other's files.
 class TempFile {
 public:
-    explicit TempFile(const std::string& name) : path_(::testing::TempDir() + "d3d9_" + name) {}
+    explicit TempFile(const std::string& name)
+        : path_(::testing::TempDir() + "d3d9_" + std::to_string(getpid()) + "_" + name) {}
     ~TempFile() { std::remove(path_.c_str()); }
     void write(const std::vector<std::uint8_t>& bytes) const {
         std::FILE* f = std::fopen(path_.c_str(), "wb");
