@@ -3,10 +3,8 @@
 # demo with exit code 0.
 . "$(dirname "$0")/lib/common.bash"
 
-start_xvfb 24
-prepare_assets
-start_demo
-id=$(wait_window "$E2E_TITLE" 20) || fail "no window named '$E2E_TITLE'"
+open_demo_window
+id=$E2E_WINDOW
 sleep 0.5
 "$QUOREL_BIN/quorel-xclose" "$id" || fail "could not ask the window to close"
 code=$(wait_demo_exit 10)

@@ -4,10 +4,8 @@
 # back. Escape then ends the demo with exit code 0.
 . "$(dirname "$0")/lib/common.bash"
 
-start_xvfb 24
-prepare_assets
-start_demo
-id=$(wait_window "$E2E_TITLE" 20) || fail "no window named '$E2E_TITLE'"
+open_demo_window
+id=$E2E_WINDOW
 
 sky=$(expect_pixel_not "$id" 10 10 "0 0 0")
 press "$id" k

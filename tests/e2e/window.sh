@@ -4,10 +4,8 @@
 # exit code 0.
 . "$(dirname "$0")/lib/common.bash"
 
-start_xvfb 24
-prepare_assets
-start_demo
-id=$(wait_window "$E2E_TITLE" 20) || fail "no window named '$E2E_TITLE'"
+open_demo_window
+id=$E2E_WINDOW
 size=$(window_size "$id")
 [ "$size" = "792 566" ] || fail "client area is '$size', expected '792 566'"
 

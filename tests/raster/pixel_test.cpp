@@ -35,6 +35,17 @@ raster::DrawState pixelState() {
     return s;
 }
 
+// Diffuse colour and alpha only, blended SRCALPHA over INVSRCALPHA.
+raster::DrawState diffuseOverState() {
+    raster::DrawState s = pixelState();
+    s.colorOp = s.alphaOp = 2;
+    s.colorArg1 = s.alphaArg1 = 0;
+    s.alphaBlendEnable = true;
+    s.srcBlend = 5;
+    s.destBlend = 6;
+    return s;
+}
+
 // Covers the whole target with two triangles of constant attributes.
 void fill(const raster::DrawState& state, Target& target, Color c, float z = 0.5f, float u = 0.5f, float v = 0.5f,
           float fog = 1.0f) {
@@ -118,12 +129,7 @@ TEST_P(PixelPipeline, FogBlendsColourOnlyAfterTheStage) {
 // SRCALPHA / INVSRCALPHA on every channel, alpha included.
 TEST_P(PixelPipeline, SourceAlphaBlending) {
     Target target(10, 3, 0xFF204060);
-    raster::DrawState state = pixelState();
-    state.colorOp = state.alphaOp = 2;
-    state.colorArg1 = state.alphaArg1 = 0;
-    state.alphaBlendEnable = true;
-    state.srcBlend = 5;
-    state.destBlend = 6;
+    raster::DrawState state = diffuseOverState();
     fill(state, target, {1, 1, 1, 96.0f / 255.0f});
     const double a = 96.0 / 255.0;
     auto mix = [a](double src, double dst) { return int(std::lround((src * a + dst * (1 - a)) * 255.0)); };
@@ -187,12 +193,7 @@ TEST_P(PixelPipeline, SharedEdgesBlendOnce) {
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         Target target(48, 40, 0xFF000000);
-        raster::DrawState state = pixelState();
-        state.colorOp = state.alphaOp = 2;
-        state.colorArg1 = state.alphaArg1 = 0;
-        state.alphaBlendEnable = true;
-        state.srcBlend = 5;
-        state.destBlend = 6;
+        raster::DrawState state = diffuseOverState();
         state.zEnable = false;
         const Color half{1, 1, 1, 0.5f};
         auto p = [&](float x, float y) { return screenVertex(x, y, 0.5f, 1.0f, half); };

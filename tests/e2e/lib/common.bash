@@ -120,6 +120,15 @@ wait_window() {
   return 1
 }
 
+# The usual start: a 24-bit display, the bitmaps, the demo, and its window's
+# id in E2E_WINDOW (set here, not printed: a subshell would lose the display).
+open_demo_window() {
+  start_xvfb 24
+  prepare_assets
+  start_demo
+  E2E_WINDOW=$(wait_window "$E2E_TITLE" 20) || fail "no window named '$E2E_TITLE'"
+}
+
 # Prints "width height" of a window's inside.
 window_size() {
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'
