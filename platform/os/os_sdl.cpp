@@ -13,6 +13,7 @@
 #include "include/windows.h"
 #include "os/backend.h"
 #include "os/dialog.h"
+#include "os/display_lost_sdl.h"
 
 namespace os {
 namespace {
@@ -48,8 +49,13 @@ bool ensureVideo() {
         // window at the first present (to give it a GL context), so the
         // window the desktop and its tools saw first would vanish.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A lost X display ends the program (display_lost_sdl.cpp): set before
+        // SDL connects, so that a loss during its start-up is covered too, and
+        // again after, in case SDL set a handler of its own meanwhile.
+        x11::endOnDisplayLoss();
         g_sdl.videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (g_sdl.videoReady) {
+            x11::endOnDisplayLoss();
             SDL_StopTextInput();  // characters come from the key table, not an input method
             std::atexit(SDL_Quit);
         }

@@ -1,9 +1,9 @@
 # Shared by the scripts: what the project needs from Debian, and how to get it.
 # Sourced, not run.
 
-QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev
+QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libgmock-dev
                        libbenchmark-dev libstb-dev)
-QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick libx11-dev)
+QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
 QUOREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 QUOREL_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64)
 
