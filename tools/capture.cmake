@@ -21,7 +21,7 @@ if(WIN32)
   set(QUOREL_TOOLS_SYSTEM quorel_system)
 else()
   set(QUOREL_TOOLS_HEADLESS ${CMAKE_CURRENT_LIST_DIR}/capture/headless_linux.cpp)
-  set(QUOREL_TOOLS_SYSTEM quorel_system quorel_platform)
+  set(QUOREL_TOOLS_SYSTEM quorel_system quorel_testing)
 endif()
 
 add_library(quorel_tools_common STATIC

@@ -118,7 +118,6 @@ void Device::unbind(const VertexBuffer* buffer) {
 
 HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                               IDirect3DSurface9** ppBackBuffer) {
-    if (seamFails(seams::D3DCall::GetBackBuffer)) return D3DERR_INVALIDCALL;
     if (ppBackBuffer == nullptr || iSwapChain != 0 || iBackBuffer != 0 ||
         Type != D3DBACKBUFFER_TYPE_MONO) {
         return D3DERR_INVALIDCALL;
@@ -155,7 +154,6 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
 HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                    IDirect3DVertexBuffer9** ppVertexBuffer,
                                    HANDLE* pSharedHandle) {
-    if (seamFails(seams::D3DCall::CreateVertexBuffer)) return D3DERR_INVALIDCALL;
     if (ppVertexBuffer == nullptr || pSharedHandle != nullptr) return D3DERR_INVALIDCALL;
     if (Length == 0 || Length > kMaxBufferBytes) return D3DERR_INVALIDCALL;
     if (Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_MANAGED && Pool != D3DPOOL_SYSTEMMEM) {
@@ -172,7 +170,6 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL 
 HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format,
                                             D3DPOOL Pool, IDirect3DSurface9** ppSurface,
                                             HANDLE* pSharedHandle) {
-    if (seamFails(seams::D3DCall::CreateOffscreenPlainSurface)) return D3DERR_INVALIDCALL;
     if (ppSurface == nullptr || pSharedHandle != nullptr) return D3DERR_INVALIDCALL;
     if (Width == 0 || Height == 0 || Width > kMaxSurfaceSide || Height > kMaxSurfaceSide) {
         return D3DERR_INVALIDCALL;
@@ -213,7 +210,6 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget,
 HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                             IDirect3DSurface9* pDestSurface, const RECT* pDestRect,
                             D3DTEXTUREFILTERTYPE Filter) {
-    if (seamFails(seams::D3DCall::StretchRect)) return D3DERR_INVALIDCALL;
     Surface* src = ownSurface(pSourceSurface, this);
     Surface* dst = ownSurface(pDestSurface, this);
     if (src == nullptr || dst == nullptr || src == dst) return D3DERR_INVALIDCALL;
@@ -252,7 +248,6 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
 // ---- Scenes and clears ----------------------------------------------------------------
 
 HRESULT Device::BeginScene() {
-    if (seamFails(seams::D3DCall::BeginScene)) return D3DERR_INVALIDCALL;
     if (inScene_) return D3DERR_INVALIDCALL;
     inScene_ = true;
     return D3D_OK;
@@ -380,7 +375,6 @@ HRESULT Device::LightEnable(DWORD Index, BOOL Enable) {
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
-    if (seamFails(seams::D3DCall::SetRenderState)) return D3DERR_INVALIDCALL;
     const DWORD s = static_cast<DWORD>(State);
     if (!isKnownRenderState(s)) return D3DERR_INVALIDCALL;
     renderStates_[s] = Value;
@@ -568,19 +562,12 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         return D3DERR_INVALIDCALL;  // only a COPY swap chain takes these
     }
     resolvePendingClear();
-    seams::PresentRecord& record = seamState().presents;
     if (presentInterval_ != D3DPRESENT_INTERVAL_IMMEDIATE) {
         const std::uint64_t now = os::nowMicroseconds();
-        const std::uint64_t wait = nextRefreshBoundary(now, refreshHz_) - now;
-        os::sleepMicroseconds(wait);
-        ++record.sleeps;
-        record.sleptMicroseconds += wait;
+        os::sleepMicroseconds(nextRefreshBoundary(now, refreshHz_) - now);
     }
     os::present(backStore_.pixels.data(), static_cast<int>(backStore_.width),
                 static_cast<int>(backStore_.height), static_cast<int>(backStore_.width));
-    ++record.presents;
-    record.width = static_cast<int>(backStore_.width);
-    record.height = static_cast<int>(backStore_.height);
     return D3D_OK;
 }
 

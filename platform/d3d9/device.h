@@ -22,7 +22,6 @@ constexpr int kMaxLights = raster::kMaxLights;
 // Everything a device is made with, already validated by CreateDevice.
 struct DeviceSetup {
     IDirect3D9* direct3D = nullptr;
-    HWND window = nullptr;
     UINT width = 0;
     UINT height = 0;
     bool depthBuffer = false;

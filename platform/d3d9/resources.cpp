@@ -201,7 +201,6 @@ HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
 // Offset and size 0 lock the whole buffer; size 0 with an offset locks to
 // the end. Several locks may be open at once, as the platform allows.
 HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD) {
-    if (seamFails(seams::D3DCall::LockVertexBuffer)) return D3DERR_INVALIDCALL;
     if (ppbData == nullptr) return D3DERR_INVALIDCALL;
     const std::size_t length = data_.size();
     if (OffsetToLock >= length) return D3DERR_INVALIDCALL;

@@ -3,26 +3,24 @@
 #include <new>
 
 #include "d3d9/device.h"
+#include "d3d9/hook.h"
 #include "d3d9/runtime.h"
 #include "os/os.h"
 
 namespace d3d9 {
 
-SeamState& seamState() {
-    static SeamState state;
-    return state;
-}
+namespace {
 
-bool seamFails(seams::D3DCall call) {
-    int& c = seamState().countdown[static_cast<int>(call)];
-    if (c < 0) return false;
-    if (c == 0) {
-        c = -1;
-        return true;
-    }
-    --c;
-    return false;
-}
+Hook* g_hook = nullptr;
+int g_liveObjects = 0;
+
+}  // namespace
+
+void setHook(Hook* hook) { g_hook = hook; }
+
+int liveObjects() { return g_liveObjects; }
+
+void countObject(int delta) { g_liveObjects += delta; }
 
 bool lockArea(const RECT* rect, UINT width, UINT height, RECT* out) {
     if (rect == nullptr) {
@@ -50,15 +48,17 @@ D3DFORMAT desktopFormat(int bitsPerPixel) {
     return D3DFMT_UNKNOWN;
 }
 
+bool hookFails(Hook::Entry entry) { return g_hook != nullptr && g_hook->fails(entry); }
+
 bool currentDisplayMode(D3DDISPLAYMODE* mode) {
     os::DisplayInfo info;
     if (!os::displayInfo(&info)) return false;
     mode->Width = info.width > 0 ? static_cast<UINT>(info.width) : 0;
     mode->Height = info.height > 0 ? static_cast<UINT>(info.height) : 0;
     mode->RefreshRate = info.refreshHz > 0 ? static_cast<UINT>(info.refreshHz) : 60;
-    const D3DFORMAT forced = seamState().displayFormat;
-    const int bits = seamState().displayBits > 0 ? seamState().displayBits : info.bitsPerPixel;
-    mode->Format = forced != D3DFMT_UNKNOWN ? forced : desktopFormat(bits);
+    const int bits = g_hook != nullptr ? g_hook->displayBits(info.bitsPerPixel) : info.bitsPerPixel;
+    mode->Format = desktopFormat(bits);
+    if (g_hook != nullptr) mode->Format = g_hook->displayFormat(mode->Format);
     return true;
 }
 
@@ -82,7 +82,7 @@ public:
     }
 
     HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override {
-        if (seamFails(seams::D3DCall::GetAdapterDisplayMode)) return D3DERR_INVALIDCALL;
+        if (hookFails(Hook::Entry::GetAdapterDisplayMode)) return D3DERR_INVALIDCALL;
         if (Adapter != D3DADAPTER_DEFAULT || pMode == nullptr) return D3DERR_INVALIDCALL;
         D3DDISPLAYMODE mode;
         if (!currentDisplayMode(&mode)) return D3DERR_NOTAVAILABLE;
@@ -93,7 +93,7 @@ public:
     HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
                          DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pp,
                          IDirect3DDevice9** ppReturnedDeviceInterface) override {
-        if (seamFails(seams::D3DCall::CreateDevice)) return D3DERR_NOTAVAILABLE;
+        if (hookFails(Hook::Entry::CreateDevice)) return D3DERR_NOTAVAILABLE;
         if (pp == nullptr || ppReturnedDeviceInterface == nullptr) return D3DERR_INVALIDCALL;
         if (Adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
         // Only the hardware device type exists here; the reference and
@@ -145,13 +145,12 @@ public:
 
         DeviceSetup setup;
         setup.direct3D = this;
-        setup.window = window;
         setup.width = width;
         setup.height = height;
         setup.depthBuffer = pp->EnableAutoDepthStencil != FALSE;
         setup.lockableBackBuffer = (pp->Flags & kLockableBackBuffer) != 0;
-        setup.presentInterval = seamState().presentInterval != 0 ? seamState().presentInterval
-                                                                 : pp->PresentationInterval;
+        setup.presentInterval = g_hook != nullptr ? g_hook->presentInterval(pp->PresentationInterval)
+                                                  : pp->PresentationInterval;
         os::DisplayInfo info;
         setup.refreshHz = os::displayInfo(&info) && info.refreshHz > 0 ? info.refreshHz : 60;
 
@@ -163,7 +162,7 @@ public:
         }
         pp->BackBufferWidth = width;
         pp->BackBufferHeight = height;
-        *ppReturnedDeviceInterface = device;
+        *ppReturnedDeviceInterface = g_hook != nullptr ? g_hook->deviceCreated(device) : device;
         return D3D_OK;
     }
 
@@ -175,7 +174,7 @@ private:
 }  // namespace d3d9
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
-    if (d3d9::seamFails(seams::D3DCall::Direct3DCreate9)) return nullptr;
+    if (d3d9::hookFails(d3d9::Hook::Entry::CreateDirect3D)) return nullptr;
     if (SDKVersion != D3D_SDK_VERSION) return nullptr;
     return new (std::nothrow) d3d9::Direct3D();
 }

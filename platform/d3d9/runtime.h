@@ -1,5 +1,5 @@
 // The software Direct3D 9 runtime: the objects behind the interfaces of
-// d3d9.h. Internal to platform/d3d9 and its test seams.
+// d3d9.h. Internal to platform/d3d9.
 //
 // Reference counting follows the platform: every object made by a call starts
 // with one reference and is freed when Release brings it to zero. Resources
@@ -16,32 +16,12 @@
 #include <vector>
 
 #include "raster/raster.h"
-#include "testing/seams.h"
 
 namespace d3d9 {
 
-// ---- Seams and bookkeeping --------------------------------------------------------
-constexpr int kSeamCallCount = static_cast<int>(seams::D3DCall::StretchRect) + 1;
-
-struct SeamState {
-    // Per call: successes left before the one failure; -1 when not armed.
-    int countdown[kSeamCallCount];
-    D3DFORMAT displayFormat = D3DFMT_UNKNOWN;  // no override
-    int displayBits = 0;                       // no override
-    UINT presentInterval = 0;                  // no override
-    seams::PresentRecord presents;
-    int liveObjects = 0;
-
-    SeamState() { disarm(); }
-    void disarm() {
-        for (int& c : countdown) c = -1;
-    }
-};
-SeamState& seamState();
-
-// True when the named call must fail now (see seams::failD3DCall).
-bool seamFails(seams::D3DCall call);
-inline void countObject(int delta) { seamState().liveObjects += delta; }
+// ---- Bookkeeping ------------------------------------------------------------------
+// Every object of the runtime counts itself in and out (see hook.h, liveObjects).
+void countObject(int delta);
 
 // Largest side of a surface or texture, and largest vertex buffer: requests
 // beyond these fail instead of exhausting memory.

@@ -1,5 +1,6 @@
-// The two implementations behind os.h. os.cpp picks one and forwards every
-// call to it; nothing outside platform/os/ includes this header.
+// The implementations behind os.h. os.cpp forwards every call to the chosen
+// one: the SDL backend unless another was installed. Besides platform/os,
+// only the test library includes this header (it brings the null backend).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,9 @@ struct Backend {
     void (*sleepMicroseconds)(std::uint64_t us);
 };
 
-const Backend& sdlBackend();   // os_sdl.cpp
-const Backend& nullBackend();  // os_null.cpp
+const Backend& sdlBackend();  // os_sdl.cpp
+// Makes every later call use `chosen`; null goes back to the SDL backend.
+// Must be called before the first window is opened.
+void useBackend(const Backend* chosen);
 
 }  // namespace os

@@ -1,9 +1,6 @@
 // Backend selection and dispatch, and the keyboard tables both backends share.
 #include "os/os.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include <windows.h>
 
 #include "os/backend.h"
@@ -11,34 +8,16 @@
 namespace os {
 namespace {
 
-struct Selection {
-    bool nullRequested = false;
-    const Backend* backend = nullptr;
-};
-Selection g_selection;
+const Backend* g_backend = nullptr;  // null until the first call: SDL
 
 const Backend& backend() {
-    if (g_selection.backend == nullptr) {
-        const char* choice = std::getenv("QUOREL_OS");
-        const bool useNull = g_selection.nullRequested || (choice != nullptr && std::strcmp(choice, "null") == 0);
-        g_selection.backend = useNull ? &nullBackend() : &sdlBackend();
-    }
-    return *g_selection.backend;
+    if (g_backend == nullptr) g_backend = &sdlBackend();
+    return *g_backend;
 }
 
 }  // namespace
 
-void useNullBackend() {
-    g_selection.nullRequested = true;
-    g_selection.backend = &nullBackend();
-}
-
-void useSdlBackend() {
-    g_selection.nullRequested = false;
-    g_selection.backend = &sdlBackend();
-}
-
-bool usingNullBackend() { return &backend() == &nullBackend(); }
+void useBackend(const Backend* chosen) { g_backend = chosen; }
 
 bool displayInfo(DisplayInfo* out) { return out != nullptr && backend().displayInfo(out); }
 

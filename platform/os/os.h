@@ -1,11 +1,11 @@
 // The one door from the platform layer to the operating system.
 //
-// Two backends implement it: os_sdl.cpp (a real window over SDL2; the only
-// file of the project that includes SDL) and os_null.cpp (no window, events a
-// test injects, a clock a test advances). os.cpp picks one at start-up:
-// the null backend when a test asks for it (os::useNullBackend) and the SDL
-// backend otherwise. The Win32 stand-in (platform/win32) and the software
-// Direct3D device (platform/d3d9) talk to the system only through here.
+// The program's backend is os_sdl.cpp (a real window over SDL2; the only file
+// of the project that includes SDL). The test library brings a null backend
+// (no window, events a test injects, a clock a test advances) that tests and
+// the headless tools install in its place. The Win32 stand-in
+// (platform/win32) and the software Direct3D device (platform/d3d9) talk to
+// the system only through here.
 #pragma once
 
 #include <cstdint>
@@ -40,15 +40,6 @@ struct DisplayInfo {
     int height = 0;
 };
 
-// ---- Backend selection --------------------------------------------------------
-// Makes every later call use the null backend (tests, headless tools). Must be
-// called before the first window is opened.
-void useNullBackend();
-bool usingNullBackend();
-// Makes later calls use the SDL backend again (a test of the real backend
-// in a program whose other tests run on the null one).
-void useSdlBackend();
-
 // ---- Display and window ---------------------------------------------------------
 bool displayInfo(DisplayInfo* out);  // false if no display can be queried
 // Opens the one window with the given outer position and client size.
@@ -70,7 +61,7 @@ void present(const std::uint32_t* pixels, int width, int height, int pitchPixels
 // A modal message box. Keeps calling pump() (roughly every 10 ms) while it is
 // open so the caller can dispatch its own queued messages; returns when closed.
 // Headless (no display, or the null backend) it returns at once, unless a
-// test scripts the rounds of the null backend's box (os_null.h).
+// test scripts the rounds of the null backend's box.
 void messageBox(const char* text, const char* caption, void (*pump)(void* ctx), void* ctx);
 // The same, with a warning sign drawn beside the text when warningIcon is set.
 void messageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void* ctx),

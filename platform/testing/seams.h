@@ -1,41 +1,57 @@
 // Test seams of the platform layer: ways for a test or a headless tool to
 // script what the operating system and the device would otherwise decide.
-// Nothing in the program itself calls these.
+// They live in the test library, which only tests and tools link.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include <d3d9.h>
 
+#include "testing/os_null.h"
+
 namespace seams {
 
-// ---- Win32 stand-in (platform/win32) --------------------------------------------
-struct MessageBoxRecord {
-    HWND owner;
-    std::string text;
-    std::string caption;
-    UINT type;
-};
-// While recording, MessageBoxA shows nothing and returns IDOK at once; each
-// call is appended to the list (and still echoed to standard error).
-void recordMessageBoxes(bool on);
+// ---- Operating system (the null backend) and the Win32 stand-in ----------------
+// Makes every later call use the null backend: no window system, events that
+// the calls below queue, a clock that moves only when told. Call it before
+// the first window opens.
+void useNullBackend();
+// Back to the SDL backend (a test of the real backend in a program whose
+// other tests run on the null one).
+void useSdlBackend();
+
+// The message boxes the null backend was asked to show since the last
+// resetWin32 or clearMessageBoxes (each is also echoed to standard error).
+using MessageBoxRecord = os::null::Box;
 const std::vector<MessageBoxRecord>& messageBoxes();
 void clearMessageBoxes();
 
-// Null backend only: queue an operating-system event, move the clock.
+// Queue an operating-system event, move the clock.
 void injectKey(std::uint32_t virtualKey, bool down, bool alt = false, bool repeat = false);
 void injectClose();
 void advanceClockMs(std::uint32_t ms);
-// Forget every window, class, timer and queued message (between tests).
+// Forget every window, class, timer, queued message and record above.
 void resetWin32();
+
+// What the null backend was asked to show since the last resetD3D: frames,
+// the size of the last one, and the sleeps (of Present's pacing, or Sleep).
+struct PresentRecord {
+    int presents = 0;
+    int width = 0;
+    int height = 0;
+    int sleeps = 0;
+    std::uint64_t sleptMicroseconds = 0;
+};
+PresentRecord presentRecord();
 
 // ---- Direct3D 9 stand-in (platform/d3d9) -----------------------------------------
 enum class D3DCall {
     Direct3DCreate9,            // returns null
     GetAdapterDisplayMode,      // returns D3DERR_INVALIDCALL
     CreateDevice,               // returns D3DERR_NOTAVAILABLE
+    // Calls of a device (D3DERR_INVALIDCALL). They fail on devices created
+    // while the failure is armed, which are handed out wrapped.
     SetRenderState,
     GetBackBuffer,
     CreateOffscreenPlainSurface,
@@ -54,19 +70,9 @@ void forcePresentInterval(UINT interval);
 // Desktop colour depth (bits per pixel) the display-mode query works from,
 // instead of the one the display has; 0 keeps the display's.
 void setDisplayBitsPerPixel(int bits);
-// What the software device's Present did since the last resetD3D: frames
-// shown, the size of the last one, and the waits for the display's refresh.
-struct PresentRecord {
-    int presents = 0;
-    int width = 0;
-    int height = 0;
-    int sleeps = 0;
-    std::uint64_t sleptMicroseconds = 0;
-};
-PresentRecord presentRecord();
 // Objects of the software device still alive (leak checks in tests).
 int liveD3DObjects();
-// Undo every seam above.
+// Undo every Direct3D seam above and forget the present record.
 void resetD3D();
 
 }  // namespace seams

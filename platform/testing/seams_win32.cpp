@@ -1,17 +1,18 @@
-// The Win32 half of the test seams.
+// The operating-system and Win32 half of the test seams.
 #include "testing/seams.h"
 
 #include "os/os.h"
-#include "os/os_null.h"
 #include "win32/state.h"
 
 namespace seams {
 
-void recordMessageBoxes(bool on) { win32::g_win32.recordBoxes = on; }
+void useNullBackend() { os::null::install(); }
 
-const std::vector<MessageBoxRecord>& messageBoxes() { return win32::g_win32.boxes; }
+void useSdlBackend() { os::null::uninstall(); }
 
-void clearMessageBoxes() { win32::g_win32.boxes.clear(); }
+const std::vector<MessageBoxRecord>& messageBoxes() { return os::null::record().boxes; }
+
+void clearMessageBoxes() { os::null::record().boxes.clear(); }
 
 void injectKey(std::uint32_t virtualKey, bool down, bool alt, bool repeat) {
     os::Event e;
@@ -33,6 +34,11 @@ void injectClose() {
 
 void advanceClockMs(std::uint32_t ms) {
     os::null::advanceClockMicroseconds(static_cast<std::uint64_t>(ms) * 1000);
+}
+
+PresentRecord presentRecord() {
+    const os::null::Record& r = os::null::record();
+    return {r.presents, r.presentWidth, r.presentHeight, r.sleeps, r.sleptMicroseconds};
 }
 
 void resetWin32() {

@@ -1,5 +1,5 @@
-// MessageBoxA: echoed to standard error, recorded for tests, or shown as a
-// modal box whose loop keeps the owner's timers and painting going.
+// MessageBoxA: echoed to standard error, then shown as a modal box whose loop
+// keeps the owner's timers and painting going.
 #include <cstdio>
 
 #include "os/os.h"
@@ -28,10 +28,6 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         return 0;
     if (hWnd != nullptr && !win32::isWindow(hWnd) && hWnd != win32::desktopHandle()) return 0;
 
-    if (win32::g_win32.recordBoxes) {
-        win32::g_win32.boxes.push_back({hWnd, text, caption, uType});
-        return IDOK;
-    }
     ++win32::g_win32.modalDepth;
     os::messageBox(text, caption, icon == MB_ICONEXCLAMATION, modalPump, nullptr);
     --win32::g_win32.modalDepth;

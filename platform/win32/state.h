@@ -1,6 +1,6 @@
 // The Win32 stand-in's one record: registered classes, the one top-level
 // window, the thread's message queues and timers. Internal to platform/win32
-// and its test seams.
+// (and the test library's key and reset controls).
 #pragma once
 
 #include <mmsystem.h>
@@ -10,8 +10,6 @@
 #include <deque>
 #include <string>
 #include <vector>
-
-#include "testing/seams.h"
 
 namespace win32 {
 
@@ -72,8 +70,6 @@ struct State {
     // A close request that came while a message box had the window disabled:
     // answered once the last box has closed.
     bool closeHeld = false;
-    bool recordBoxes = false;
-    std::vector<seams::MessageBoxRecord> boxes;
 };
 
 extern State g_win32;

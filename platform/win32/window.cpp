@@ -107,12 +107,8 @@ void invalidateClient(Window& window) {
 void reset() {
     if (g_win32.window.alive) os::closeWindow();
     const std::uintptr_t serial = g_win32.windowSerial;  // stale handles stay invalid
-    const bool recordBoxes = g_win32.recordBoxes;
-    std::vector<seams::MessageBoxRecord> boxes = std::move(g_win32.boxes);
     g_win32 = State();
     g_win32.windowSerial = serial;
-    g_win32.recordBoxes = recordBoxes;
-    g_win32.boxes = std::move(boxes);
 }
 
 }  // namespace win32

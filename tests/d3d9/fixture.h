@@ -81,7 +81,7 @@ inline std::vector<std::uint32_t> ReadBackBuffer(IDirect3DDevice9* device) {
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        os::useNullBackend();
+        seams::useNullBackend();
         seams::resetWin32();
         seams::resetD3D();
         ASSERT_EQ(seams::liveD3DObjects(), 0);

@@ -332,13 +332,18 @@ class SeamTest : public DeviceTest, public ::testing::WithParamInterface<SeamCas
 TEST_P(SeamTest, FailsOnceAfterTheGivenSuccesses) {
     const SeamCase& c = GetParam();
     seams::failD3DCall(c.call, 2);
-    EXPECT_TRUE(c.run(d3d, device, hwnd));
-    EXPECT_TRUE(c.run(d3d, device, hwnd));
-    EXPECT_FALSE(c.run(d3d, device, hwnd));
-    EXPECT_TRUE(c.run(d3d, device, hwnd));
+    // Calls of a device fail on a device made while the failure is armed.
+    const bool deviceCall = c.call >= seams::D3DCall::SetRenderState;
+    IDirect3DDevice9* d = deviceCall ? MakeDevice(792, 566) : device;
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(c.run(d3d, d, hwnd));
+    EXPECT_TRUE(c.run(d3d, d, hwnd));
+    EXPECT_FALSE(c.run(d3d, d, hwnd));
+    EXPECT_TRUE(c.run(d3d, d, hwnd));
     seams::failD3DCall(c.call);
     seams::resetD3D();  // disarms
-    EXPECT_TRUE(c.run(d3d, device, hwnd));
+    EXPECT_TRUE(c.run(d3d, d, hwnd));
+    if (deviceCall) d->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,7 +30,7 @@ struct Loader {
     int baseObjects = 0;
 
     Loader() {
-        os::useNullBackend();
+        seams::useNullBackend();
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = WindowProc;

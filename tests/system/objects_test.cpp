@@ -336,7 +336,7 @@ TEST(TumblingCubeAngle, IsTheUnsignedClockInSeconds) {
 
 TEST_F(AnimationTest, TumblingCubeFollowsTheClockOnly) {
     installScene();
-    os::useNullBackend();
+    seams::useNullBackend();
     seams::advanceClockMs(1234);
     DrawTumblingCube();
     DrawTumblingCube();  // same millisecond: the same orientation

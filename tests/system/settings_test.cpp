@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "os/os.h"
+#include "testing/seams.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -33,7 +33,7 @@ class SettingsTest : public RecordsTest {
 protected:
     void SetUp() override {
         RecordsTest::SetUp();
-        os::useNullBackend();
+        seams::useNullBackend();
         takeQuit();
     }
     void press(DWORD key, int times) {

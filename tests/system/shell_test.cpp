@@ -51,7 +51,7 @@ class ShellTest : public system_test::RecordsTest {
 protected:
     void SetUp() override {
         RecordsTest::SetUp();
-        os::useNullBackend();
+        seams::useNullBackend();
         seams::resetWin32();
         mainWindow = nullptr;
         shellOperations = kFakes;

@@ -43,10 +43,9 @@ class StartupTest : public system_test::RecordsTest {
 protected:
     void SetUp() override {
         RecordsTest::SetUp();
-        os::useNullBackend();
+        seams::useNullBackend();
         seams::resetWin32();
         seams::resetD3D();
-        seams::recordMessageBoxes(true);
         seams::clearMessageBoxes();
         liveBefore_ = seams::liveD3DObjects();
         InitWindow(GetModuleHandleA(nullptr));
@@ -55,7 +54,6 @@ protected:
     void TearDown() override {
         ReleaseResources();
         EXPECT_EQ(seams::liveD3DObjects(), liveBefore_) << "every Direct3D object is released at shutdown";
-        seams::recordMessageBoxes(false);
         seams::clearMessageBoxes();
         seams::resetD3D();
         seams::resetWin32();
@@ -64,9 +62,8 @@ protected:
     std::vector<std::string> reportedTexts() const {
         std::vector<std::string> texts;
         for (const seams::MessageBoxRecord& box : seams::messageBoxes()) {
-            EXPECT_EQ(box.owner, mainWindow);
             EXPECT_EQ(box.caption, "Osterly - Error");
-            EXPECT_EQ(box.type, UINT(MB_OK | MB_ICONEXCLAMATION));
+            EXPECT_TRUE(box.warningIcon);
             texts.push_back(box.text);
         }
         return texts;

@@ -81,7 +81,7 @@ inline HWND CreateTestWindow(int width = 800, int height = 600, DWORD style = WS
 class Win32Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        os::useNullBackend();
+        seams::useNullBackend();
         seams::resetWin32();
         g_log = ProcLog();
         ASSERT_NE(RegisterTestClass(), 0);

@@ -11,13 +11,13 @@ class SdlBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", /*overwrite=*/0);  // ctest sets it already
-        os::useSdlBackend();
+        seams::useSdlBackend();
         seams::resetWin32();
         g_log = ProcLog();
     }
     void TearDown() override {
         seams::resetWin32();
-        os::useNullBackend();
+        seams::useNullBackend();
     }
 };
 

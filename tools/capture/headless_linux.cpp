@@ -15,7 +15,7 @@ namespace tools {
 void prepareHeadless(const HeadlessSetup& setup) {
     // No window system: the null backend never shows anything, and its clock
     // stands at 0 until told to move, so no timer fires on its own.
-    os::useNullBackend();
+    seams::useNullBackend();
     if (setup.fixClock) seams::advanceClockMs(setup.clockMs);
     if (setup.unpacedPresent) seams::forcePresentInterval(D3DPRESENT_INTERVAL_IMMEDIATE);
 }

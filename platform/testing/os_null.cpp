@@ -1,9 +1,10 @@
 // The null backend: no window system. Tests queue events through the seams,
-// the clock moves only when a test advances it, and nothing is ever shown.
+// the clock moves only when a test advances it, and nothing is ever shown:
+// what would have been is recorded.
 #include <deque>
 
 #include "os/backend.h"
-#include "os/os_null.h"
+#include "testing/os_null.h"
 
 namespace os {
 namespace {
@@ -17,6 +18,7 @@ struct NullState {
     std::deque<Event> events;
     bool (*modalRound)(int, void*) = nullptr;
     void* modalContext = nullptr;
+    null::Record record;
 };
 NullState g_null;
 
@@ -63,11 +65,17 @@ bool nullPollEvent(Event* out) {
     return true;
 }
 
-void nullPresent(const std::uint32_t*, int, int, int) {}
+void nullPresent(const std::uint32_t*, int width, int height, int) {
+    ++g_null.record.presents;
+    g_null.record.presentWidth = width;
+    g_null.record.presentHeight = height;
+}
 
 // Headless: nobody could answer a box, so it closes at once, unless a test
 // scripts the rounds of its modal loop.
-void nullMessageBox(const char*, const char*, bool, void (*pump)(void*), void* ctx) {
+void nullMessageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void*),
+                    void* ctx) {
+    g_null.record.boxes.push_back({text, caption, warningIcon});
     if (g_null.modalRound == nullptr) return;
     bool (*round)(int, void*) = g_null.modalRound;
     void* roundContext = g_null.modalContext;
@@ -80,20 +88,26 @@ void nullMessageBox(const char*, const char*, bool, void (*pump)(void*), void* c
 std::uint64_t nullNow() { return g_null.clockMicroseconds; }
 
 // Sleeping does not move the scripted clock: only the test decides time.
-void nullSleep(std::uint64_t) {}
+void nullSleep(std::uint64_t us) {
+    ++g_null.record.sleeps;
+    g_null.record.sleptMicroseconds += us;
+}
+
+const Backend kNullBackend = {
+    nullDisplayInfo, nullOpenWindow, nullShowWindow, nullCloseWindow, nullWindowOpen,
+    nullClientSize,  nullPollEvent,  nullPresent,    nullMessageBox,  nullNow,
+    nullSleep,
+};
 
 }  // namespace
 
-const Backend& nullBackend() {
-    static const Backend kBackend = {
-        nullDisplayInfo, nullOpenWindow, nullShowWindow, nullCloseWindow, nullWindowOpen,
-        nullClientSize,  nullPollEvent,  nullPresent,    nullMessageBox,  nullNow,
-        nullSleep,
-    };
-    return kBackend;
-}
-
 namespace null {
+
+void install() { useBackend(&kNullBackend); }
+
+void uninstall() { useBackend(nullptr); }
+
+Record& record() { return g_null.record; }
 
 void pushEvent(const Event& event) {
     if (!g_null.windowOpen) return;
@@ -110,6 +124,7 @@ void setModalRounds(bool (*round)(int, void*), void* ctx) {
 void reset() {
     nullCloseWindow();
     setModalRounds(nullptr, nullptr);
+    g_null.record = Record();
 }
 
 }  // namespace null

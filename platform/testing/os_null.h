@@ -1,12 +1,19 @@
-// Controls of the null backend, for the test seams: no window system, events
-// that a test queues, and a clock that moves only when a test advances it.
+// The null backend of platform/os: no window system, events that a test
+// queues, a clock that moves only when a test advances it, and a record of
+// what it was asked to show. Part of the test library.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "os/os.h"
 
 namespace os::null {
+
+// Makes every later os call use the null backend; uninstall() goes back to SDL.
+void install();
+void uninstall();
 
 // Queues an event for pollEvent; dropped while no window is open, as it
 // would have nowhere to go.
@@ -18,6 +25,23 @@ void advanceClockMicroseconds(std::uint64_t us);
 // default) closes every box at once, as nobody could answer it.
 constexpr int kMaxModalRounds = 10000;
 void setModalRounds(bool (*round)(int index, void* ctx), void* ctx);
+
+// What the backend was asked to show and wait for.
+struct Box {
+    std::string text;
+    std::string caption;
+    bool warningIcon = false;
+};
+struct Record {
+    std::vector<Box> boxes;
+    int presents = 0;
+    int presentWidth = 0;
+    int presentHeight = 0;
+    int sleeps = 0;
+    std::uint64_t sleptMicroseconds = 0;
+};
+Record& record();
+
 // Drops queued events and closes the window; the clock keeps its value.
 void reset();
 
