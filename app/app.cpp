@@ -13,10 +13,11 @@ const ShellOperations kDefaultShellOperations = {
 
 ShellOperations shellOperations = kDefaultShellOperations;
 
+const char kWindowClassName[] = "Halvorn";
+const char kWindowCaption[] = "RT417 Project Quorel Demo";
+
 namespace {
 
-const char kClassName[] = "Halvorn";
-const char kCaption[] = "RT417 Project Quorel Demo";
 const UINT_PTR kTimerId = 1;
 const UINT kTimerPeriodMs = 500;
 
@@ -50,7 +51,7 @@ void RegisterWindowClass(HINSTANCE instance) {
     windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     windowClass.lpszMenuName = NULL;
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = kWindowClassName;
     windowClass.hIconSm = NULL;
     RegisterClassExA(&windowClass);
 }
@@ -58,8 +59,8 @@ void RegisterWindowClass(HINSTANCE instance) {
 void CreateAppWindow(HINSTANCE instance) {
     // 800 x 600 is the outer size: the client area is smaller by the frame
     // and the caption.
-    mainWindow = CreateWindowExA(WS_EX_LEFT, kClassName, kCaption, WS_OVERLAPPEDWINDOW, 100, 100,
-                                 800, 600, GetDesktopWindow(), NULL, instance, NULL);
+    mainWindow = CreateWindowExA(WS_EX_LEFT, kWindowClassName, kWindowCaption, WS_OVERLAPPEDWINDOW,
+                                 100, 100, 800, 600, GetDesktopWindow(), NULL, instance, NULL);
 }
 
 void Run() {

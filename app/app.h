@@ -6,6 +6,9 @@
 
 // The main window; null until CreateAppWindow stores it, never cleared.
 extern HWND mainWindow;
+// Its class and caption.
+extern const char kWindowClassName[];
+extern const char kWindowCaption[];
 
 // The six operations of other subsystems that the shell calls at fixed
 // moments. Filled with the real operations; a test may put fakes here.

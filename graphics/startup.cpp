@@ -1,6 +1,6 @@
 #include "graphics/graphics.h"
 
-#include "app/app.h"
+#include "app/app.h"  // only for mainWindow: the device and its error boxes belong to it
 
 void ReportError(const char* text) {
     MessageBoxA(mainWindow, text, "Osterly - Error", MB_OK | MB_ICONEXCLAMATION);

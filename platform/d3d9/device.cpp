@@ -7,6 +7,7 @@
 #include <new>
 
 #include "d3d9/pacing.h"
+#include "d3dx/image.h"
 #include "os/os.h"
 
 namespace d3d9 {
@@ -51,16 +52,6 @@ D3DLIGHT9 defaultLight() {
 
 constexpr UINT kFullLevels = 0;
 
-UINT fullMipCount(UINT width, UINT height) {
-    UINT side = width > height ? width : height;
-    UINT levels = 1;
-    while (side > 1) {
-        side /= 2;
-        ++levels;
-    }
-    return levels;
-}
-
 Surface* ownSurface(IDirect3DSurface9* surface, const Device* device) {
     Surface* s = dynamic_cast<Surface*>(surface);
     return s != nullptr && s->device() == device ? s : nullptr;
@@ -93,14 +84,6 @@ Device::~Device() {
     backBuffer_.reset();
     countObject(-1);
     direct3D_->Release();
-}
-
-ULONG Device::AddRef() { return ++refs_; }
-
-ULONG Device::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 void Device::unbind(const Texture* texture) {
@@ -140,7 +123,7 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
         return D3DERR_INVALIDCALL;
     }
     if ((Usage & ~static_cast<DWORD>(D3DUSAGE_DYNAMIC)) != 0) return D3DERR_INVALIDCALL;
-    const UINT full = fullMipCount(Width, Height);
+    const UINT full = image::fullMipCount(Width, Height);
     const UINT levels = Levels == kFullLevels ? full : Levels;
     if (levels > full) return D3DERR_INVALIDCALL;
     try {

@@ -30,12 +30,9 @@ struct DeviceSetup {
     int refreshHz = 60;
 };
 
-class Device final : public IDirect3DDevice9 {
+class Device final : public Counted<IDirect3DDevice9> {
 public:
     explicit Device(const DeviceSetup& setup);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT TestCooperativeLevel() override { return D3D_OK; }
     HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
@@ -103,7 +100,6 @@ private:
     raster::Rect pendingRect_ = {0, 0, 0, 0};
 
     IDirect3D9* direct3D_;
-    ULONG refs_ = 1;
     bool hasDepth_;
     UINT presentInterval_;
     int refreshHz_;

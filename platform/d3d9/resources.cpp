@@ -114,14 +114,6 @@ Texture::~Texture() {
     device_->Release();
 }
 
-ULONG Texture::AddRef() { return ++refs_; }
-
-ULONG Texture::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) {
     if (ppDevice == nullptr) return D3DERR_INVALIDCALL;
     device_->AddRef();
@@ -181,14 +173,6 @@ VertexBuffer::~VertexBuffer() {
     device_->unbind(this);
     countObject(-1);
     device_->Release();
-}
-
-ULONG VertexBuffer::AddRef() { return ++refs_; }
-
-ULONG VertexBuffer::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {

@@ -69,17 +69,10 @@ constexpr DWORD kVertexProcessingFlags = D3DCREATE_SOFTWARE_VERTEXPROCESSING |
 constexpr DWORD kLockableBackBuffer = 0x1;
 constexpr DWORD kKnownPresentFlags = 0x1 | 0x2;
 
-class Direct3D final : public IDirect3D9 {
+class Direct3D final : public Counted<IDirect3D9> {
 public:
     Direct3D() { countObject(1); }
     ~Direct3D() override { countObject(-1); }
-
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override {
         if (hookFails(Hook::Entry::GetAdapterDisplayMode)) return D3DERR_INVALIDCALL;
@@ -165,9 +158,6 @@ public:
         *ppReturnedDeviceInterface = g_hook != nullptr ? g_hook->deviceCreated(device) : device;
         return D3D_OK;
     }
-
-private:
-    ULONG refs_ = 1;
 };
 
 }  // namespace

@@ -23,6 +23,23 @@ namespace d3d9 {
 // Every object of the runtime counts itself in and out (see hook.h, liveObjects).
 void countObject(int delta);
 
+// The reference count of an object that is deleted when its last reference
+// goes: every object of the runtime but the surfaces, whose count also
+// decides about their container.
+template <class Interface>
+class Counted : public Interface {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    ULONG refs_ = 1;
+};
+
 // Largest side of a surface or texture, and largest vertex buffer: requests
 // beyond these fail instead of exhausting memory.
 constexpr UINT kMaxSurfaceSide = 16384;
@@ -88,13 +105,11 @@ private:
 };
 
 // ---- Texture ------------------------------------------------------------------------
-class Texture final : public IDirect3DTexture9 {
+class Texture final : public Counted<IDirect3DTexture9> {
 public:
     Texture(Device* device, UINT width, UINT height, UINT levels, D3DFORMAT format, D3DPOOL pool,
             DWORD usage);
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
@@ -119,18 +134,15 @@ private:
     D3DFORMAT format_;
     D3DPOOL pool_;
     DWORD usage_;
-    ULONG refs_ = 1;
     std::vector<Level> levels_;
     raster::Texture raster_;
 };
 
 // ---- Vertex buffer ------------------------------------------------------------------
-class VertexBuffer final : public IDirect3DVertexBuffer9 {
+class VertexBuffer final : public Counted<IDirect3DVertexBuffer9> {
 public:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
@@ -144,7 +156,6 @@ public:
 private:
     Device* device_;
     std::vector<std::uint8_t> data_;
-    ULONG refs_ = 1;
     int locks_ = 0;
 };
 

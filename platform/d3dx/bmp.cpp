@@ -397,6 +397,15 @@ Status decodeBmp(const std::uint8_t* data, std::size_t size, Image* out) {
     const bool rle = layout.compression == kBiRle8 || layout.compression == kBiRle4;
     const bool ok = rle ? decodeRle(data, size, layout, &img) : decodeUncompressed(data, size, layout, &img);
     if (!ok) return Status::InvalidData;
+    switch (layout.bpp) {
+        case 16:
+            img.stored = layout.compression == kBiBitfields && layout.masks[1] == 0x07E0 ? Image::Stored::Rgb565
+                                                                                          : Image::Stored::Rgb555;
+            break;
+        case 24: img.stored = Image::Stored::Rgb24; break;
+        case 32: img.stored = Image::Stored::Rgb32; break;
+        default: img.stored = Image::Stored::Palette; break;
+    }
     *out = std::move(img);
     return Status::Ok;
 }

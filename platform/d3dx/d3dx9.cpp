@@ -48,33 +48,18 @@ bool pickSampling(DWORD filter, Sampling* out) {
     }
 }
 
-std::uint32_t readU16(const std::vector<std::uint8_t>& d, std::size_t at) {
-    return at + 2 <= d.size() ? static_cast<std::uint32_t>(d[at] | (d[at + 1] << 8)) : 0;
-}
-
-std::uint32_t readU32(const std::vector<std::uint8_t>& d, std::size_t at) {
-    return at + 4 <= d.size() ? readU16(d, at) | (readU16(d, at + 2) << 16) : 0;
-}
-
 // The format the platform would name for the file's pixels. Palettised
 // files have no format of that set here; they report X8R8G8B8, the format
 // their pixels are expanded to.
-D3DFORMAT fileFormat(const std::vector<std::uint8_t>& file, const image::Image& img) {
-    const std::uint32_t headerSize = readU32(file, 14);
-    const std::uint32_t bits = headerSize == 12 ? readU16(file, 24) : readU16(file, 28);
-    switch (bits) {
-        case 24:
-            return D3DFMT_R8G8B8;
-        case 32:
-            return img.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-        case 16: {
-            const bool bitFields = readU32(file, 30) == 3;
-            if (bitFields && readU32(file, 58) == 0x07E0) return D3DFMT_R5G6B5;
-            return img.hasAlpha ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
-        }
-        default:
-            return D3DFMT_X8R8G8B8;
+D3DFORMAT fileFormat(const image::Image& img) {
+    switch (img.stored) {
+        case image::Image::Stored::Rgb24: return D3DFMT_R8G8B8;
+        case image::Image::Stored::Rgb32: return img.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        case image::Image::Stored::Rgb565: return D3DFMT_R5G6B5;
+        case image::Image::Stored::Rgb555: return img.hasAlpha ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+        case image::Image::Stored::Palette: break;
     }
+    return D3DFMT_X8R8G8B8;
 }
 
 HRESULT loadPicture(LPCSTR path, image::Image* img, D3DXIMAGE_INFO* info) {
@@ -88,7 +73,7 @@ HRESULT loadPicture(LPCSTR path, image::Image* img, D3DXIMAGE_INFO* info) {
     info->Height = static_cast<UINT>(img->height);
     info->Depth = 1;
     info->MipLevels = 1;
-    info->Format = fileFormat(file, *img);
+    info->Format = fileFormat(*img);
     info->ResourceType = D3DRTYPE_TEXTURE;
     info->ImageFileFormat = D3DXIFF_BMP;
     return D3D_OK;
@@ -120,16 +105,6 @@ UINT sizeOrDefault(UINT requested, int fileSize) {
     return requested;
 }
 
-UINT fullMipCount(UINT width, UINT height) {
-    UINT side = width > height ? width : height;
-    UINT levels = 1;
-    while (side > 1) {
-        side /= 2;
-        ++levels;
-    }
-    return levels;
-}
-
 }  // namespace
 
 HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width,
@@ -158,7 +133,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pS
 
     const UINT width = sizeOrDefault(Width, picture.width);
     const UINT height = sizeOrDefault(Height, picture.height);
-    const UINT full = fullMipCount(width, height);
+    const UINT full = image::fullMipCount(width, height);
     const UINT levels = (MipLevels == 0 || MipLevels == D3DX_DEFAULT || MipLevels > full)
                             ? full
                             : MipLevels;

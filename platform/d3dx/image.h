@@ -31,6 +31,10 @@ struct Image {
     int height = 0;
     bool hasAlpha = false;
     std::vector<std::uint32_t> pixels;
+    // How a decoded file stored its pixels (the loaders report it as the
+    // file's format).
+    enum class Stored { Palette, Rgb555, Rgb565, Rgb24, Rgb32 };
+    Stored stored = Stored::Rgb32;
 };
 
 enum class Status {
@@ -69,5 +73,9 @@ void halveBox(const Image& src, Image* out);
 // Smallest power of two >= v (v >= 1); 0 gives 1, and values above 2^31
 // give 2^31.
 std::uint32_t roundUpPow2(std::uint32_t v);
+
+// Levels of a full mip chain for a width x height top level: each level
+// halves the larger side (rounding down) until it is 1.
+std::uint32_t fullMipCount(std::uint32_t width, std::uint32_t height);
 
 }  // namespace image

@@ -225,4 +225,14 @@ std::uint32_t roundUpPow2(std::uint32_t v) {
     return p;
 }
 
+std::uint32_t fullMipCount(std::uint32_t width, std::uint32_t height) {
+    std::uint32_t side = width > height ? width : height;
+    std::uint32_t levels = 1;
+    while (side > 1) {
+        side /= 2;
+        ++levels;
+    }
+    return levels;
+}
+
 }  // namespace image

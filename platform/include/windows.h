@@ -227,6 +227,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 BOOL WINAPI UpdateWindow(HWND hWnd);
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
+BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
 HWND WINAPI GetDesktopWindow(void);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);

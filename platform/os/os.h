@@ -21,14 +21,56 @@ enum class EventKind : std::uint8_t {
     Resized,         // client area changed size (width, height)
 };
 
+// A key as the door reports it: its USB HID keyboard usage (page 7), which
+// names the physical key whatever the layout. The keys the platform layer
+// knows by name; any other usage may come too.
+enum Key : std::uint16_t {
+    kKeyNone = 0,
+    kKeyA = 4,  // ... kKeyA + 25 is Z
+    kKey1 = 30,  // ... kKey1 + 8 is 9
+    kKey0 = 39,
+    kKeyReturn = 40,
+    kKeyEscape = 41,
+    kKeyBackspace = 42,
+    kKeyTab = 43,
+    kKeySpace = 44,
+    kKeyCapsLock = 57,
+    kKeyF1 = 58,  // ... kKeyF1 + 11 is F12
+    kKeyPause = 72,
+    kKeyInsert = 73,
+    kKeyHome = 74,
+    kKeyPageUp = 75,
+    kKeyDelete = 76,
+    kKeyEnd = 77,
+    kKeyPageDown = 78,
+    kKeyRight = 79,
+    kKeyLeft = 80,
+    kKeyDown = 81,
+    kKeyUp = 82,
+    kKeyKeypadDivide = 84,
+    kKeyKeypadMultiply = 85,
+    kKeyKeypadMinus = 86,
+    kKeyKeypadPlus = 87,
+    kKeyKeypadEnter = 88,
+    kKeyKeypad1 = 89,  // ... kKeyKeypad1 + 8 is keypad 9
+    kKeyKeypad0 = 98,
+    kKeyKeypadPeriod = 99,
+    kKeyLeftCtrl = 224,
+    kKeyLeftShift = 225,
+    kKeyLeftAlt = 226,
+    kKeyRightCtrl = 228,
+    kKeyRightShift = 229,
+    kKeyRightAlt = 230,
+};
+
 struct Event {
     EventKind kind = EventKind::None;
-    std::uint32_t virtualKey = 0;  // Windows virtual-key code, already mapped; 0 if unmapped
-    std::uint32_t scanCode = 0;    // PC set-1 scan code; 0x100 marks an extended key
+    std::uint16_t key = kKeyNone;  // KeyDown, KeyUp: the key (a Key value)
     bool repeat = false;           // auto-repeat of a key already down
-    bool alt = false;              // Alt held while the key went down or up
-    bool printable = false;        // the key produces a character
-    char character = 0;            // the character for WM_CHAR, when printable
+    bool alt = false;              // modifiers held while the key went down or up
+    bool shift = false;
+    bool ctrl = false;
+    bool capsLock = false;         // Caps Lock is on
     int width = 0;                 // Resized
     int height = 0;
 };
@@ -70,18 +112,5 @@ void messageBox(const char* text, const char* caption, bool warningIcon, void (*
 // ---- Time ---------------------------------------------------------------------------
 std::uint64_t nowMicroseconds();  // monotonic; the null backend's clock moves only when told
 void sleepMicroseconds(std::uint64_t us);
-
-// ---- Keyboard tables (shared by the backends) -------------------------------------
-// Windows virtual-key code of an SDL scancode (SDL's stable numeric values, so
-// callers need not include SDL); 0 for keys this layer does not map. Keypad
-// keys map as with Num Lock on.
-std::uint32_t virtualKeyForScancode(int sdlScancode);
-// PC set-1 scan code of a virtual key, with 0x100 set for keys that carry the
-// extended-key prefix (arrows, Insert/Delete/Home/End/Page keys, keypad /);
-// 0 when unknown.
-std::uint32_t scanCodeForVirtualKey(std::uint32_t virtualKey);
-// The character a key types on a US layout, as WM_CHAR carries it (Return is
-// '\r', Escape 0x1B, Ctrl+letter the control code); 0 for keys that type none.
-char characterForKey(std::uint32_t virtualKey, bool shift, bool ctrl, bool capsLock = false);
 
 }  // namespace os

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "include/windows.h"
 #include "os/backend.h"
 #include "os/dialog.h"
 #include "os/display_lost_sdl.h"
@@ -106,22 +105,25 @@ void blit(SDL_Window* window, const std::uint32_t* pixels, int width, int height
     SDL_UpdateWindowSurface(window);
 }
 
+// SDL's scancodes are the USB HID usages the door reports.
+constexpr bool sameKey(SDL_Scancode sdl, Key door) { return static_cast<int>(sdl) == static_cast<int>(door); }
+static_assert(sameKey(SDL_SCANCODE_A, kKeyA) && sameKey(SDL_SCANCODE_0, kKey0) &&
+                  sameKey(SDL_SCANCODE_F1, kKeyF1) && sameKey(SDL_SCANCODE_UP, kKeyUp) &&
+                  sameKey(SDL_SCANCODE_KP_0, kKeyKeypad0) && sameKey(SDL_SCANCODE_RALT, kKeyRightAlt),
+              "SDL scancodes are USB HID usages");
+
 void queueKey(const SDL_KeyboardEvent& key) {
-    const std::uint32_t vk = virtualKeyForScancode(key.keysym.scancode);
-    if (vk == 0) return;
+    const int scancode = key.keysym.scancode;
+    if (scancode <= 0 || scancode > 0xFFFF) return;
     const Uint16 mod = key.keysym.mod;
     Event e;
     e.kind = key.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
-    e.virtualKey = vk;
-    e.scanCode = scanCodeForVirtualKey(vk);
-    // Keys whose codes the table cannot tell apart from their main-block twins.
-    if (key.keysym.scancode == SDL_SCANCODE_KP_ENTER || key.keysym.scancode == SDL_SCANCODE_RCTRL ||
-        key.keysym.scancode == SDL_SCANCODE_RALT)
-        e.scanCode |= 0x100;
+    e.key = static_cast<std::uint16_t>(scancode);
     e.repeat = key.repeat != 0;
     e.alt = (mod & KMOD_ALT) != 0;
-    e.character = characterForKey(vk, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_CAPS) != 0);
-    e.printable = e.character != 0;
+    e.shift = (mod & KMOD_SHIFT) != 0;
+    e.ctrl = (mod & KMOD_CTRL) != 0;
+    e.capsLock = (mod & KMOD_CAPS) != 0;
     g_sdl.events.push_back(e);
 }
 
@@ -340,47 +342,6 @@ const Backend& sdlBackend() {
         sdlPollEvent,   sdlPresent,    sdlMessageBox, sdlNow,         sdlSleep,
     };
     return kBackend;
-}
-
-std::uint32_t virtualKeyForScancode(int sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
-    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
-    switch (sc) {
-        case SDL_SCANCODE_0: return '0';
-        case SDL_SCANCODE_RETURN: return VK_RETURN;
-        case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-        case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-        case SDL_SCANCODE_TAB: return VK_TAB;
-        case SDL_SCANCODE_SPACE: return VK_SPACE;
-        case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
-        case SDL_SCANCODE_PAUSE: return VK_PAUSE;
-        case SDL_SCANCODE_INSERT: return VK_INSERT;
-        case SDL_SCANCODE_HOME: return VK_HOME;
-        case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
-        case SDL_SCANCODE_DELETE: return VK_DELETE;
-        case SDL_SCANCODE_END: return VK_END;
-        case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
-        case SDL_SCANCODE_RIGHT: return VK_RIGHT;
-        case SDL_SCANCODE_LEFT: return VK_LEFT;
-        case SDL_SCANCODE_DOWN: return VK_DOWN;
-        case SDL_SCANCODE_UP: return VK_UP;
-        case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-        case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-        case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-        case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-        case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-        case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-        case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-        case SDL_SCANCODE_LCTRL:
-        case SDL_SCANCODE_RCTRL: return VK_CONTROL;
-        case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
-        case SDL_SCANCODE_LALT:
-        case SDL_SCANCODE_RALT: return VK_MENU;
-        default: return 0;
-    }
 }
 
 }  // namespace os

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "os/backend.h"
-#include "testing/os_null.h"
+#include "os_null.h"
 
 namespace os {
 namespace {

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <d3d9.h>
-
-#include "testing/os_null.h"
 
 namespace seams {
 
@@ -23,8 +22,12 @@ void useSdlBackend();
 
 // The message boxes the null backend was asked to show since the last
 // resetWin32 or clearMessageBoxes (each is also echoed to standard error).
-using MessageBoxRecord = os::null::Box;
-const std::vector<MessageBoxRecord>& messageBoxes();
+struct MessageBoxRecord {
+    std::string text;
+    std::string caption;
+    bool warningIcon;
+};
+std::vector<MessageBoxRecord> messageBoxes();
 void clearMessageBoxes();
 
 // Queue an operating-system event, move the clock.
@@ -70,6 +73,9 @@ void forcePresentInterval(UINT interval);
 // Desktop colour depth (bits per pixel) the display-mode query works from,
 // instead of the one the display has; 0 keeps the display's.
 void setDisplayBitsPerPixel(int bits);
+// The presentation parameters the demo makes its device with: windowed,
+// DISCARD, the desktop's format, a 16-bit depth buffer, all else zero.
+D3DPRESENT_PARAMETERS demoPresentParameters(HWND window);
 // Objects of the software device still alive (leak checks in tests).
 int liveD3DObjects();
 // Undo every Direct3D seam above and forget the present record.

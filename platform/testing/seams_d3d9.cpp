@@ -1,8 +1,9 @@
 // The Direct3D half of the test seams: the runtime's entry hook, and a
 // wrapping device whose calls fail on request.
 #include "d3d9/hook.h"
-#include "testing/forwarding_device.h"
-#include "testing/seams.h"
+#include "forwarding_device.h"
+#include "os_null.h"
+#include "seams.h"
 
 namespace seams {
 namespace {
@@ -152,6 +153,18 @@ void setDisplayFormat(D3DFORMAT format) { armed().displayFormat = format; }
 void forcePresentInterval(UINT interval) { armed().presentInterval = interval; }
 
 void setDisplayBitsPerPixel(int bits) { armed().displayBits = bits > 0 ? bits : 0; }
+
+D3DPRESENT_PARAMETERS demoPresentParameters(HWND window) {
+    D3DPRESENT_PARAMETERS pp;
+    ZeroMemory(&pp, sizeof pp);
+    pp.BackBufferFormat = D3DFMT_UNKNOWN;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    return pp;
+}
 
 int liveD3DObjects() { return d3d9::liveObjects(); }
 

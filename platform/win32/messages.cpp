@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/os.h"
+#include "win32/keys.h"
 #include "win32/state.h"
 
 namespace win32 {
@@ -13,22 +14,16 @@ constexpr std::uint64_t kMinimumPeriodMs = 10;          // USER_TIMER_MINIMUM
 constexpr std::uint64_t kMaximumPeriodMs = 0x7FFFFFFF;  // USER_TIMER_MAXIMUM
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 
-LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!isWindow(hwnd)) return 0;
-    WNDPROC proc = g_win32.window.proc;
-    return proc(hwnd, message, wParam, lParam);
-}
-
-bool isSystemKey(const os::Event& e) { return e.alt || e.virtualKey == VK_F10 || e.virtualKey == VK_MENU; }
-
 void queueKey(const os::Event& e) {
-    if (e.virtualKey == 0 || e.virtualKey > 0xFF) return;  // a key Windows would not name
+    const std::uint32_t virtualKey = virtualKeyForKey(e.key);
+    if (virtualKey == 0 || virtualKey > 0xFF) return;  // a key Windows would not name
+    const std::uint32_t scanCode = scanCodeForKey(e.key);
     const bool down = e.kind == os::EventKind::KeyDown;
-    const bool system = isSystemKey(e);
+    const bool system = e.alt || virtualKey == VK_F10 || virtualKey == VK_MENU;
     // lParam: repeat count 1, scan code in bits 16-23, extended key in bit 24,
     // Alt in bit 29, previous key state in bit 30, transition in bit 31.
-    std::uint32_t bits = 1u | ((e.scanCode & 0xFFu) << 16);
-    if ((e.scanCode & 0x100u) != 0) bits |= 1u << 24;
+    std::uint32_t bits = 1u | ((scanCode & 0xFFu) << 16);
+    if ((scanCode & 0x100u) != 0) bits |= 1u << 24;
     if (e.alt) bits |= 1u << 29;
     if (!down || e.repeat) bits |= 1u << 30;
     if (!down) bits |= 1u << 31;
@@ -36,11 +31,11 @@ void queueKey(const os::Event& e) {
     InputMessage in;
     in.msg.hwnd = g_win32.window.handle;
     in.msg.message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    in.msg.wParam = e.virtualKey;
+    in.msg.wParam = virtualKey;
     in.msg.lParam = static_cast<LPARAM>(static_cast<std::int32_t>(bits));
     in.msg.time = 0;  // stamped when retrieved
     in.msg.pt = {0, 0};
-    in.character = down && e.printable ? e.character : 0;
+    in.character = down ? characterForKey(virtualKey, e.shift, e.ctrl, e.capsLock) : 0;
     g_win32.input.push_back(in);
 }
 
@@ -231,7 +226,7 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
     const bool retrieved = last.hwnd == lpMsg->hwnd && last.message == m && last.wParam == lpMsg->wParam &&
                            last.lParam == lpMsg->lParam;
     const char character = retrieved ? g_win32.lastKeyCharacter
-                                     : os::characterForKey(static_cast<std::uint32_t>(lpMsg->wParam), false, false);
+                                     : win32::characterForKey(static_cast<std::uint32_t>(lpMsg->wParam), false, false);
     if (character != 0 && win32::isWindow(lpMsg->hwnd)) {
         g_win32.posted.push_back(win32::makeMessage(lpMsg->hwnd, m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
                                                     static_cast<unsigned char>(character), lpMsg->lParam));

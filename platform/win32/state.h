@@ -79,6 +79,9 @@ constexpr int kFrameWidth = 4;
 constexpr int kCaptionHeight = 26;
 
 bool isWindow(HWND hwnd);
+// Calls the window procedure at once, as SendMessage does; 0 for a window
+// that is not (or no longer) there.
+LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 HWND desktopHandle();
 void invalidateClient(Window& window);
 // Turns waiting operating-system events into messages (sending those that

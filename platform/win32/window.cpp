@@ -64,12 +64,6 @@ const WindowClass* findClass(LPCSTR name) {
     return nullptr;
 }
 
-LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!isWindow(hwnd)) return 0;
-    WNDPROC proc = g_win32.window.proc;
-    return proc(hwnd, message, wParam, lParam);
-}
-
 int clampOuter(int size, int fallback) {
     if (size == CW_USEDEFAULT) return fallback;
     return std::clamp(size, 0, kMaxOuterSize);
@@ -95,6 +89,12 @@ void forgetWindowMessages(HWND hwnd) {
 
 bool isWindow(HWND hwnd) {
     return hwnd != nullptr && g_win32.window.alive && g_win32.window.handle == hwnd;
+}
+
+LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!isWindow(hwnd)) return 0;
+    WNDPROC proc = g_win32.window.proc;
+    return proc(hwnd, message, wParam, lParam);
 }
 
 HWND desktopHandle() { return fixedHandle<HWND>(kDesktopHandle); }
@@ -138,6 +138,19 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
     entry.proc = wc->lpfnWndProc;
     g_win32.classes.push_back(entry);
     return entry.atom;
+}
+
+// Every window of the stand-in has the same frame and caption, so the
+// rectangle grows by them for any supported style; menus and extended styles
+// are refused, as CreateWindowExA refuses them.
+BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
+    if (lpRect == nullptr || bMenu || dwExStyle != WS_EX_LEFT || (dwStyle & ~win32::kSupportedStyles) != 0)
+        return FALSE;
+    lpRect->left -= win32::kFrameWidth;
+    lpRect->right += win32::kFrameWidth;
+    lpRect->top -= win32::kFrameWidth + win32::kCaptionHeight;
+    lpRect->bottom += win32::kFrameWidth;
+    return TRUE;
 }
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "os/os.h"
-#include "testing/seams.h"
+#include "seams.h"
 
 namespace d3dtest {
 
@@ -38,17 +38,7 @@ inline HWND MakeWindow(int outerWidth = 800, int outerHeight = 600) {
                            GetModuleHandleA(nullptr), nullptr);
 }
 
-inline D3DPRESENT_PARAMETERS ProgramParams(HWND hwnd) {
-    D3DPRESENT_PARAMETERS pp;
-    ZeroMemory(&pp, sizeof pp);
-    pp.BackBufferFormat = D3DFMT_UNKNOWN;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = hwnd;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    return pp;
-}
+inline D3DPRESENT_PARAMETERS ProgramParams(HWND hwnd) { return seams::demoPresentParameters(hwnd); }
 
 // Reads a surface of the device back: the back buffer through a system-memory
 // copy, any lockable surface directly.

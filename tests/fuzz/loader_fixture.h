@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "os/os.h"
-#include "testing/seams.h"
+#include "seams.h"
 
 namespace fuzzfix {
 
@@ -40,14 +40,7 @@ struct Loader {
         HWND hwnd = CreateWindowExA(WS_EX_LEFT, "FuzzClass", "Fuzz", WS_OVERLAPPEDWINDOW, 0, 0,
                                     800, 600, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp;
-        ZeroMemory(&pp, sizeof pp);
-        pp.BackBufferFormat = D3DFMT_UNKNOWN;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hwnd;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        D3DPRESENT_PARAMETERS pp = seams::demoPresentParameters(hwnd);
         if (hwnd == nullptr || d3d == nullptr ||
             FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device))) {

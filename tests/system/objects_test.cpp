@@ -19,7 +19,7 @@
 #include "scene/scene.h"
 #include "settings/settings.h"
 #include "test_support.h"
-#include "testing/seams.h"
+#include "seams.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "testing/seams.h"
+#include "seams.h"
 #include "settings/settings.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "os/os.h"
 #include "test_support.h"
-#include "testing/seams.h"
+#include "seams.h"
 
 namespace {
 

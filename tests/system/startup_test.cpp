@@ -15,7 +15,7 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "test_support.h"
-#include "testing/seams.h"
+#include "seams.h"
 
 namespace {
 
@@ -210,14 +210,7 @@ TEST_F(StartupTest, DeviceRequestIsAWindowedHardwareDeviceWithA16BitDepthBuffer)
         EXPECT_EQ(direct3D->type, D3DDEVTYPE_HAL);
         EXPECT_EQ(direct3D->focus, mainWindow);
         EXPECT_EQ(direct3D->flags, DWORD(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
-        D3DPRESENT_PARAMETERS expected;
-        std::memset(&expected, 0, sizeof(expected));
-        expected.BackBufferFormat = D3DFMT_UNKNOWN;
-        expected.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        expected.hDeviceWindow = mainWindow;
-        expected.Windowed = TRUE;
-        expected.EnableAutoDepthStencil = TRUE;
-        expected.AutoDepthStencilFormat = D3DFMT_D16;
+        const D3DPRESENT_PARAMETERS expected = seams::demoPresentParameters(mainWindow);
         EXPECT_EQ(std::memcmp(&direct3D->parameters, &expected, sizeof(expected)), 0)
             << "every other presentation parameter is zero";
         ReleaseResources();

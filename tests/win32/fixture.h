@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "os/os.h"
-#include "testing/seams.h"
+#include "seams.h"
 
 namespace win32_test {
 

@@ -1,6 +1,8 @@
-// Keys: the SDL scancode table, key messages and their lParam bits,
+// Keys: the key table, key messages and their lParam bits,
 // auto-repeat, system keys and character translation.
 #include "fixture.h"
+
+#include "win32/keys.h"
 
 namespace win32_test {
 namespace {
@@ -15,10 +17,10 @@ constexpr LPARAM kReleased = static_cast<LPARAM>(static_cast<std::int32_t>(0x800
 
 LPARAM ScanBits(std::uint32_t scan) { return static_cast<LPARAM>(scan) << 16; }
 
-TEST(ScancodeTable, MapsSdlScancodesToVirtualKeys) {
-    // SDL's scancodes are USB usage numbers, stable across SDL versions.
+TEST(KeyTable, MapsTheDoorsKeysToVirtualKeys) {
+    // The door reports USB HID usages (SDL's scancodes have the same numbers).
     const struct {
-        int scancode;
+        int key;
         std::uint32_t vk;
     } cases[] = {
         {4, 'A'},          {29, 'Z'},          {30, '1'},          {38, '9'},         {39, '0'},
@@ -29,10 +31,11 @@ TEST(ScancodeTable, MapsSdlScancodesToVirtualKeys) {
         {86, VK_SUBTRACT}, {87, VK_ADD},       {88, VK_RETURN},    {89, VK_NUMPAD0 + 1},
         {97, VK_NUMPAD0 + 9},                  {98, VK_NUMPAD0},   {99, VK_DECIMAL},  {224, VK_CONTROL},
         {225, VK_SHIFT},   {226, VK_MENU},     {228, VK_CONTROL},  {229, VK_SHIFT},   {230, VK_MENU},
-        // Not mapped: nothing, minus, a media key, out of range.
-        {0, 0},            {45, 0},            {127, 0},           {-1, 0},           {100000, 0},
+        // Not mapped: nothing, minus, a media key, beyond the keyboard page's keys.
+        {0, 0},            {45, 0},            {127, 0},           {0xFFFF, 0},       {1000, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(os::virtualKeyForScancode(c.scancode), c.vk) << "scancode " << c.scancode;
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::virtualKeyForKey(static_cast<std::uint16_t>(c.key)), c.vk) << "key " << c.key;
 }
 
 TEST_F(Win32Test, KeyEventsBecomeKeyMessagesWithDocumentedBits) {
@@ -121,14 +124,14 @@ TEST_F(Win32Test, TranslateMessagePostsTheCharacterBeforeTheNextInput) {
 }
 
 TEST(KeyCharacters, FollowShiftCapsLockAndCtrl) {
-    EXPECT_EQ(os::characterForKey('Q', false, false), 'q');
-    EXPECT_EQ(os::characterForKey('Q', true, false), 'Q');
-    EXPECT_EQ(os::characterForKey('Q', false, false, /*capsLock=*/true), 'Q');
-    EXPECT_EQ(os::characterForKey('Q', true, false, true), 'q');
-    EXPECT_EQ(os::characterForKey('Q', false, true), 0x11);
-    EXPECT_EQ(os::characterForKey('2', true, false), '@');
-    EXPECT_EQ(os::characterForKey(VK_NUMPAD0 + 4, false, false), '4');
-    EXPECT_EQ(os::characterForKey(kVkF4, false, false), 0);
+    EXPECT_EQ(win32::characterForKey('Q', false, false), 'q');
+    EXPECT_EQ(win32::characterForKey('Q', true, false), 'Q');
+    EXPECT_EQ(win32::characterForKey('Q', false, false, /*capsLock=*/true), 'Q');
+    EXPECT_EQ(win32::characterForKey('Q', true, false, true), 'q');
+    EXPECT_EQ(win32::characterForKey('Q', false, true), 0x11);
+    EXPECT_EQ(win32::characterForKey('2', true, false), '@');
+    EXPECT_EQ(win32::characterForKey(VK_NUMPAD0 + 4, false, false), '4');
+    EXPECT_EQ(win32::characterForKey(kVkF4, false, false), 0);
 }
 
 TEST_F(Win32Test, UnmappedKeysAndKeysWithoutAWindowAreDropped) {

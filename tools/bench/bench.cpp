@@ -67,8 +67,8 @@ void createWindow(int clientWidth, int clientHeight) {
     int outerWidth = 0;
     int outerHeight = 0;
     tools::outerSizeForClient(clientWidth, clientHeight, &outerWidth, &outerHeight);
-    // The shell's class and caption; only the size differs from CreateAppWindow.
-    mainWindow = CreateWindowExA(WS_EX_LEFT, "Halvorn", "RT417 Project Quorel Demo",
+    // Only the size differs from CreateAppWindow.
+    mainWindow = CreateWindowExA(WS_EX_LEFT, kWindowClassName, kWindowCaption,
                                  WS_OVERLAPPEDWINDOW, 100, 100, outerWidth, outerHeight,
                                  GetDesktopWindow(), nullptr, instance, nullptr);
     ShowWindow(mainWindow, SW_SHOWDEFAULT);

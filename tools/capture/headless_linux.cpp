@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "os/os.h"
-#include "testing/seams.h"
-#include "win32/state.h"
+#include "seams.h"
 
 namespace tools {
 
@@ -24,8 +22,10 @@ bool canFixClock() { return true; }
 bool canUnpacePresent() { return true; }
 
 void outerSizeForClient(int clientWidth, int clientHeight, int* outerWidth, int* outerHeight) {
-    *outerWidth = clientWidth + 2 * win32::kFrameWidth;
-    *outerHeight = clientHeight + win32::kCaptionHeight + 2 * win32::kFrameWidth;
+    RECT rect = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    *outerWidth = rect.right - rect.left;
+    *outerHeight = rect.bottom - rect.top;
 }
 
 MemoryUse memoryUse() {
