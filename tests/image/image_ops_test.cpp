@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -66,6 +67,8 @@ Image areaReference(const Image& src, int dw, int dh) {
 struct SizeCase {
     int sw, sh, dw, dh;
 };
+// Shown by ctest and on failure in place of a byte dump.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh; }
 std::string sizeName(const ::testing::TestParamInfo<SizeCase>& info) {
     const SizeCase& c = info.param;
     return std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_to_" + std::to_string(c.dw) + "x" +

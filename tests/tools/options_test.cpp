@@ -2,10 +2,11 @@
 // refused with a message naming it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "capture/options.h"
+#include "common/options.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ struct BadCase {
     Args args;
     const char* mentioned;  // the message must name the culprit
 };
+// Shown by ctest and on failure in place of a byte dump.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.label; }
 
 class BadCaptureOptions : public testing::TestWithParam<BadCase> {};
 

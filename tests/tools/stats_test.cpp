@@ -1,7 +1,7 @@
 // Quantiles of the benchmark's fixed-memory histogram.
 #include <gtest/gtest.h>
 
-#include "bench/stats.h"
+#include "common/stats.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "bench/stats.h"
-#include "capture/headless.h"
-#include "capture/options.h"
+#include "common/stats.h"
+#include "common/headless.h"
+#include "common/options.h"
 #include "graphics/graphics.h"
 #include "render/render.h"
 #include "scene/scene.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "capture/headless.h"
-#include "capture/image.h"
-#include "capture/options.h"
+#include "common/headless.h"
+#include "common/image.h"
+#include "common/options.h"
 #include "graphics/graphics.h"
 #include "render/render.h"
 #include "scene/scene.h"

@@ -1,7 +1,7 @@
 // The tools on the stand-in platform: no display (the null backend), the
 // clock and the presentation interval fixed through the test seams, and
 // memory use from /proc.
-#include "capture/headless.h"
+#include "common/headless.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // creates its device with the default presentation interval, which waits for
 // the display's refresh, and the tumbling cube reads the real clock; neither
 // can be changed from outside the system here.
-#include "capture/headless.h"
+#include "common/headless.h"
 
 namespace tools {
 

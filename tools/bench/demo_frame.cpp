@@ -1,4 +1,4 @@
-#include "demo_frame.h"
+#include "bench/demo_frame.h"
 
 #include <cmath>
 #include <cstdio>

@@ -11,11 +11,11 @@
 //                       and exits
 //   --micro             runs the Google Benchmark micro-benchmarks (fill
 //                       rate, triangle rate) instead; --benchmark_* flags apply
-#include "demo_frame.h"
+#include "bench/demo_frame.h"
+#include "common/stats.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,26 +132,19 @@ double seconds(clockid_t clock) {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, std::size_t(fraction * double(values.size())));
-    return values[index];
-}
-
 template <class Work>
 Figures timeFrames(int frames, Work work) {
     for (int i = 0; i < frames / 10 + 5; ++i) work();  // warm caches and scratch
-    std::vector<double> cpu, wall;
-    cpu.reserve(std::size_t(frames));
-    wall.reserve(std::size_t(frames));
+    // Half-microsecond bins up to 100 ms, as quorel-bench keeps them.
+    tools::TimeHistogram cpu(0.0005, 100.0), wall(0.0005, 100.0);
     for (int i = 0; i < frames; ++i) {
         const double c0 = seconds(CLOCK_THREAD_CPUTIME_ID), w0 = seconds(CLOCK_MONOTONIC);
         work();
         const double c1 = seconds(CLOCK_THREAD_CPUTIME_ID), w1 = seconds(CLOCK_MONOTONIC);
-        cpu.push_back((c1 - c0) * 1e3);
-        wall.push_back((w1 - w0) * 1e3);
+        cpu.add((c1 - c0) * 1e3);
+        wall.add((w1 - w0) * 1e3);
     }
-    return {percentile(cpu, 0.5), percentile(cpu, 0.9), percentile(wall, 0.5), percentile(wall, 0.9)};
+    return {cpu.quantile(0.5), cpu.quantile(0.9), wall.quantile(0.5), wall.quantile(0.9)};
 }
 
 int runFrameFigures(int frames, bool onlyOne, Isa only) {

@@ -1,4 +1,4 @@
-#include "bench/stats.h"
+#include "common/stats.h"
 
 #include <cmath>
 

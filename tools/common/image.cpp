@@ -1,4 +1,4 @@
-#include "capture/image.h"
+#include "common/image.h"
 
 #include <cstring>
 #include <fstream>

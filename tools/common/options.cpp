@@ -1,4 +1,4 @@
-#include "capture/options.h"
+#include "common/options.h"
 
 #include <cctype>
 #include <limits>
