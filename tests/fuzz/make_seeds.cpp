@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "image/bmp_writer.h"
+#include "d3dx/bmp_writer.h"
 
 namespace {
 

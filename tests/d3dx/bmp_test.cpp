@@ -14,7 +14,7 @@
 #include <string>
 
 #include "d3dx/image.h"
-#include "image/bmp_writer.h"
+#include "d3dx/bmp_writer.h"
 
 // Records the largest single allocation made while armed, so a test can show
 // that a refused file did not get its claimed picture allocated first.

@@ -5,8 +5,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "draw_helpers.h"
-#include "image/bmp_writer.h"
+#include "d3d9/draw_helpers.h"
+#include "d3dx/bmp_writer.h"
 
 namespace d3dtest {
 namespace {

@@ -1,6 +1,6 @@
 // The SDL backend on SDL's dummy video driver: the real window opens with
 // the stand-in's client metrics, and a message box cannot block.
-#include "fixture.h"
+#include "win32/fixture.h"
 
 #include <cstdlib>
 
