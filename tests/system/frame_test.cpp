@@ -69,9 +69,9 @@ TEST_F(FrameTest, FailedBeginSceneSkipsTheSceneButStillPresents) {
     const AnimationStateRecord before = AnimationState;
     device->failCall("BeginScene", 1);
     RenderFrame();
-    EXPECT_EQ(device->calls.size(), 9u);
-    EXPECT_EQ(device->calls[7], "BeginScene()");
-    EXPECT_EQ(device->calls[8], "Present(null,null,null,null)");
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"Clear(0,null,3,0xFF000000,1,0)", kCopy, rs(34, 0xFFFFFFFF),
+                                                       rs(7, 1), rs(22, 1), rs(28, 1), rs(38, 0x3CA3D70A),
+                                                       "BeginScene()", "Present(null,null,null,null)"}));
     EXPECT_EQ(std::memcmp(&AnimationState, &before, sizeof(before)), 0) << "no animation advanced";
 
     // The next frame draws the scene again from where the animation stood.
@@ -149,6 +149,7 @@ TEST_P(DrawBackgroundTest, CopiesThePictureIntoTheBackBufferThatExists) {
     DemoSettings.zBufferEnabled = 0;
     device->clearLog();
     RenderFrame();
+    ASSERT_FALSE(device->calls.empty());
     EXPECT_EQ(device->calls.front(), "Clear(0,null,3,0xFF000000,1,0)");
 }
 

@@ -296,6 +296,38 @@ TEST_F(AnimationTest, BouncingCubeTurnsPastItsBoundsEvery404Frames) {
     EXPECT_NEAR(high, 3.02f, 1e-3f);
 }
 
+// The bounds are compared strictly: a value that lands exactly on one is
+// drawn and changes nothing; only the step past it turns or resets the cube.
+TEST_F(AnimationTest, BouncingCubeExactlyAtABoundKeepsItsDirection) {
+    installScene();
+    struct Case {
+        float start;
+        int direction;
+        float bound;
+    };
+    for (const Case& c : {Case{3.0f - 0.02f, 1, 3.0f}, Case{-1.0f + 0.02f, -1, -1.0f}}) {
+        AnimationState.bounceY = c.start;
+        AnimationState.bounceDirection = c.direction;
+        DrawBouncingCube();
+        ASSERT_EQ(AnimationState.bounceY, c.bound) << "the step lands exactly on the bound";
+        EXPECT_EQ(AnimationState.bounceDirection, c.direction) << "at " << c.bound;
+        EXPECT_EQ(device->transforms.back().second._42, c.bound);
+        DrawBouncingCube();
+        EXPECT_EQ(AnimationState.bounceDirection, -c.direction) << "one step past " << c.bound;
+    }
+}
+
+TEST_F(AnimationTest, StretchingCubeExactlyAtFiveIsDrawnAndResetsOnTheNextStep) {
+    installScene();
+    AnimationState.stretchScale = 5.0f - 0.02f;
+    DrawStretchingCube();
+    ASSERT_EQ(AnimationState.stretchScale, 5.0f) << "the step lands exactly on the bound";
+    EXPECT_FLOAT_EQ(device->transforms.back().second._22, 5.0f);
+    DrawStretchingCube();
+    EXPECT_EQ(AnimationState.stretchScale, 1.0f);
+    EXPECT_FLOAT_EQ(device->transforms.back().second._22, 1.0f);
+}
+
 TEST_F(AnimationTest, WelcomeSignAlternatesFromTheSecondTick) {
     installScene();
     IDirect3DTexture9* const first = GraphicsResources.welcomeTexture1;
@@ -325,29 +357,67 @@ TEST(TumblingCubeAngle, IsTheUnsignedClockInSeconds) {
         {1000, 1.0f},
         {0x7FFFFFFFu, 2147483.647f},
         {0x80000000u, 2147483.648f},  // 2^31 ms stays positive
-        {0xFFFFFFFFu, 4294967.295f},
-        {0xFFFFFFFFu + 1u, 0.0f},  // the count wraps after about 49.7 days
+        {0xFFFFFFFFu, 4294967.295f},  // the last count before the clock wraps
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(TumblingCubeAngle(c.milliseconds), c.angle) << c.milliseconds << " ms";
-    // Computed in single precision: the count as a float, times the float 0.001.
-    EXPECT_EQ(TumblingCubeAngle(123456789u), static_cast<float>(123456789u) * 0.001f);
+    // Single precision throughout: 123456789 becomes the float 123456792, and
+    // that times the float nearest 0.001 rounds to 123456.796875; a product
+    // taken in double precision would give 123456.7890625.
+    EXPECT_EQ(TumblingCubeAngle(123456789u), 123456.796875f);
 }
 
-TEST_F(AnimationTest, TumblingCubeFollowsTheClockOnly) {
+// Moves the platform's millisecond clock forward until it reads `count`.
+void setClock(DWORD count) { seams::advanceClockMs(count - timeGetTime()); }
+
+// Where the point p goes when turned by `angle` about X, then Y, then Z (row
+// vectors, left-handed: X turns +y towards +z, Y turns +z towards +x, Z turns
+// +x towards +y) and then moved, worked out without the code under test.
+system_test::Point tumbled(system_test::Point p, float angle, system_test::Point move) {
+    const double c = std::cos(double(angle)), s = std::sin(double(angle));
+    double x = p.x, y = p.y, z = p.z, t;
+    t = y * c - z * s, z = y * s + z * c, y = t;
+    t = x * c + z * s, z = z * c - x * s, x = t;
+    t = x * c - y * s, y = x * s + y * c, x = t;
+    return {float(x + move.x), float(y + move.y), float(z + move.z)};
+}
+
+TEST_F(AnimationTest, TumblingCubeTurnsWithTheClockAndStartsAgainWhenItWraps) {
     installScene();
     seams::useNullBackend();
-    seams::advanceClockMs(1234);
-    DrawTumblingCube();
-    DrawTumblingCube();  // same millisecond: the same orientation
-    const float t = TumblingCubeAngle(timeGetTime());
-    SetWorldTransform(t, t, t, -4.0f, 1.0f, 14.0f, 1.0f, 1.0f, 1.0f);
-    ASSERT_EQ(device->transforms.size(), 3u);
-    EXPECT_EQ(std::memcmp(&device->transforms[0].second, &device->transforms[1].second, sizeof(D3DMATRIX)), 0);
-    EXPECT_EQ(std::memcmp(&device->transforms[0].second, &device->transforms[2].second, sizeof(D3DMATRIX)), 0);
-    seams::advanceClockMs(500);
-    DrawTumblingCube();
-    EXPECT_NE(std::memcmp(&device->transforms[0].second, &device->transforms[3].second, sizeof(D3DMATRIX)), 0);
+    const system_test::Point corner = {1, -1, 1};
+    const system_test::Point place = {-4, 1, 14};
+    struct Tick {
+        DWORD count;
+        float angle;  // seconds
+    };
+    const Tick ticks[] = {
+        {1000, 1.0f},
+        {1000, 1.0f},  // the same millisecond: the same orientation
+        {1500, 1.5f},
+        {0xFFFFFFFFu, 4294967.295f},
+        {0, 0.0f},  // one millisecond later the 32-bit count has wrapped
+    };
+    D3DMATRIX previous = {};
+    DWORD previousCount = 1;
+    for (const Tick& tick : ticks) {
+        setClock(tick.count);
+        device->clearLog();
+        DrawTumblingCube();
+        ASSERT_EQ(device->transforms.size(), 1u);
+        const D3DMATRIX& world = device->transforms[0].second;
+        if (tick.count == previousCount) {
+            EXPECT_EQ(std::memcmp(&world, &previous, sizeof(world)), 0) << "same millisecond, same matrix";
+        }
+        previous = world;
+        previousCount = tick.count;
+        const system_test::Point drawn = system_test::transform(world, corner);
+        const system_test::Point expected = tumbled(corner, tick.angle, place);
+        const float tolerance = tick.angle > 1e6f ? 1e-4f : 1e-5f;
+        EXPECT_NEAR(drawn.x, expected.x, tolerance) << tick.count << " ms";
+        EXPECT_NEAR(drawn.y, expected.y, tolerance) << tick.count << " ms";
+        EXPECT_NEAR(drawn.z, expected.z, tolerance) << tick.count << " ms";
+    }
 }
 
 }  // namespace

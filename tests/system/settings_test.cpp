@@ -99,6 +99,42 @@ INSTANTIATE_TEST_SUITE_P(
         FloatKeyCase{"down arrow moves the camera", VK_DOWN, 1, &DemoSettingsRecord::cameraZ, -12.2f, -12.2f}),
     [](const ::testing::TestParamInfo<FloatKeyCase>& info) { return system_test::testName(info.param.what); });
 
+// A step that lands exactly on its bound: the wrap test is strict, so the
+// bound itself stays, and only the next press wraps.
+struct BoundKeyCase {
+    const char* what;
+    DWORD key;
+    float DemoSettingsRecord::*field;
+    float step;
+    float bound;
+    float wrapsTo;
+};
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const BoundKeyCase& c, std::ostream* os) { *os << c.what; }
+
+class BoundKeyTest : public SettingsTest, public ::testing::WithParamInterface<BoundKeyCase> {};
+
+TEST_P(BoundKeyTest, ValueExactlyAtTheBoundStaysAndTheNextPressWraps) {
+    const BoundKeyCase& c = GetParam();
+    const float start = c.bound - c.step;
+    ASSERT_EQ(start + c.step, c.bound) << "the step must land exactly on the bound";
+    DemoSettings.*(c.field) = start;
+    HandleKey(c.key);
+    EXPECT_EQ(DemoSettings.*(c.field), c.bound);
+    HandleKey(c.key);
+    EXPECT_EQ(DemoSettings.*(c.field), c.wrapsTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BoundKeyTest,
+    ::testing::Values(BoundKeyCase{"B", 'B', &DemoSettingsRecord::materialAmbientBlue, 0.01f, 1.0f, 0.0f},
+                      BoundKeyCase{"G", 'G', &DemoSettingsRecord::materialAmbientGreen, 0.01f, 1.0f, 0.0f},
+                      BoundKeyCase{"R", 'R', &DemoSettingsRecord::materialAmbientRed, 0.01f, 1.0f, 0.0f},
+                      BoundKeyCase{"M", 'M', &DemoSettingsRecord::lightAmbient, 0.01f, 1.0f, 0.0f},
+                      BoundKeyCase{"E", 'E', &DemoSettingsRecord::fogDensity, 0.01f, 1.0f, 0.02f},
+                      BoundKeyCase{"P", 'P', &DemoSettingsRecord::lightPosition, 0.2f, 15.0f, 0.0f}),
+    [](const ::testing::TestParamInfo<BoundKeyCase>& info) { return std::string("Key") + info.param.what; });
+
 struct FlagKeyCase {
     DWORD key;
     int DemoSettingsRecord::*field;
@@ -164,6 +200,44 @@ TEST_F(SettingsTest, CameraTurnsWithHysteresis) {
     }
     EXPECT_EQ(DemoSettings.lookAtZ, 100.0f);
 }
+
+// One camera key press from a given position and direction. The up arrow
+// only ever turns the view back (-100) and the down arrow only ever forward
+// (+100), each strictly past its threshold.
+struct CameraCase {
+    const char* what;
+    float cameraZ;
+    float lookAtZ;
+    DWORD key;
+    float cameraZAfter;
+    float lookAtZAfter;
+};
+// Shown in place of a byte dump when a case fails.
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.what; }
+
+class CameraKeyTest : public SettingsTest, public ::testing::WithParamInterface<CameraCase> {};
+
+TEST_P(CameraKeyTest, TurnsOnlyPastItsThresholdAndOnlyItsOwnWay) {
+    const CameraCase& c = GetParam();
+    DemoSettings.cameraZ = c.cameraZ;
+    DemoSettings.lookAtZ = c.lookAtZ;
+    HandleKey(c.key);
+    EXPECT_EQ(DemoSettings.cameraZ, c.cameraZAfter);
+    EXPECT_EQ(DemoSettings.lookAtZ, c.lookAtZAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, CameraKeyTest,
+    ::testing::Values(
+        CameraCase{"up past 15 turns back", 15.0f, 100.0f, VK_UP, 15.2f, -100.0f},
+        CameraCase{"up onto 15 exactly keeps looking forward", 14.8f, 100.0f, VK_UP, 15.0f, 100.0f},
+        CameraCase{"up between the thresholds keeps looking back", 0.0f, -100.0f, VK_UP, 0.2f, -100.0f},
+        CameraCase{"up below -6 keeps looking back", -12.0f, -100.0f, VK_UP, -11.8f, -100.0f},
+        CameraCase{"down past -6 turns forward", -6.0f, -100.0f, VK_DOWN, -6.2f, 100.0f},
+        CameraCase{"down onto -6 exactly keeps looking back", -5.8f, -100.0f, VK_DOWN, -6.0f, -100.0f},
+        CameraCase{"down between the thresholds keeps looking forward", 0.0f, 100.0f, VK_DOWN, -0.2f, 100.0f},
+        CameraCase{"down above 15 keeps looking forward", 20.0f, 100.0f, VK_DOWN, 19.8f, 100.0f}),
+    [](const ::testing::TestParamInfo<CameraCase>& info) { return system_test::testName(info.param.what); });
 
 TEST_F(SettingsTest, OneDownArrowAtTheStartUndoesSpace) {
     HandleKey(VK_SPACE);

@@ -10,6 +10,7 @@
 #include "os/os.h"
 #include "test_support.h"
 #include "seams.h"
+#include "win32/state.h"
 
 namespace {
 
@@ -147,6 +148,41 @@ TEST_F(ShellTest, LoopRoutesKeyDownsAndTimerTicksOnly) {
     g_framesBeforeQuit = 1;
     RunMessageLoop();
     EXPECT_EQ(g_log, (std::vector<std::string>{"HandleKey(69)", "HandleKey(69)", "ToggleWelcomeSign", "RenderFrame"}));
+}
+
+TEST_F(ShellTest, PaintValidatesTheWholeClientAreaAndDrawsNothing) {
+    RegisterWindowClass(GetModuleHandleA(nullptr));
+    CreateAppWindow(GetModuleHandleA(nullptr));
+    ShowWindow(mainWindow, SW_SHOWDEFAULT);  // the whole client area now needs painting
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    EXPECT_EQ(WindowProc(mainWindow, WM_PAINT, 0, 0), 0);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "message " << msg.message << " waits";
+    EXPECT_TRUE(g_log.empty()) << "painting calls no other subsystem";
+}
+
+// The main window's procedure as the loop reaches it: logged, then handed on.
+std::vector<UINT> g_dispatched;
+LRESULT CALLBACK LoggingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_dispatched.push_back(message);
+    return WindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(ShellTest, LoopReturnsOnQuitWithoutDispatchingIt) {
+    InitWindow(GetModuleHandleA(nullptr));
+    win32::g_win32.window.proc = LoggingWindowProc;  // as subclassing the window would
+    g_dispatched.clear();
+    // A quit message addressed to the window, as PostMessageA(mainWindow,
+    // WM_QUIT, ...) queues it: unlike the thread's own quit request, it would
+    // reach the window procedure if the loop dispatched it.
+    MSG quit = {};
+    quit.hwnd = mainWindow;
+    quit.message = WM_QUIT;
+    win32::g_win32.posted.push_back(quit);
+    seams::injectKey('E', true);  // waits behind the quit and is never taken
+    RunMessageLoop();
+    EXPECT_TRUE(g_dispatched.empty()) << "first dispatched: " << (g_dispatched.empty() ? 0 : g_dispatched[0]);
+    EXPECT_TRUE(g_log.empty()) << "no key handled, no frame rendered";
 }
 
 TEST_F(ShellTest, WindowProcedureAnswersEachMessageAsDocumented) {
