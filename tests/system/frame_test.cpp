@@ -16,8 +16,19 @@ namespace {
 
 using system_test::DeviceTest;
 
-std::string rs(DWORD state, DWORD value) {
-    return "SetRenderState(" + std::to_string(state) + "," + std::to_string(value) + ")";
+using testing_device::renderState;
+
+const DWORD kNoCullMode = 0;           // not a cull mode: the state is not set
+const DWORD kDensity002 = 0x3CA3D70A;  // the bits of the float 0.02
+
+// The settings' five states in the order they are set, from the defaults.
+std::vector<std::string> settingsStates(DWORD fogColour = 0xFFFFFFFF, DWORD depth = D3DZB_TRUE,
+                                        DWORD cull = D3DCULL_NONE, DWORD fog = TRUE, DWORD density = kDensity002) {
+    std::vector<std::string> states = {renderState(D3DRS_FOGCOLOR, fogColour), renderState(D3DRS_ZENABLE, depth)};
+    if (cull != kNoCullMode) states.push_back(renderState(D3DRS_CULLMODE, cull));
+    states.push_back(renderState(D3DRS_FOGENABLE, fog));
+    states.push_back(renderState(D3DRS_FOGDENSITY, density));
+    return states;
 }
 
 class FrameTest : public DeviceTest {
@@ -29,8 +40,9 @@ protected:
     // The frame's own calls, leaving out what the seven objects send.
     std::vector<std::string> frameCalls() const {
         return device->callsStartingWith({"Clear", "StretchRect", "BeginScene", "SetLight", "LightEnable",
-                                          "SetMaterial", "SetTransform(2)", "SetTransform(3)", "EndScene",
-                                          "Present", "DrawPrimitive"});
+                                          "SetMaterial", testing_device::setTransform(D3DTS_VIEW),
+                                          testing_device::setTransform(D3DTS_PROJECTION), "EndScene", "Present",
+                                          "DrawPrimitive"});
     }
 };
 
@@ -44,8 +56,8 @@ TEST_F(FrameTest, ComposesTheFrameInOrder) {
                                          "SetLight(0)",
                                          "LightEnable(0,1)",
                                          "SetMaterial()",
-                                         "SetTransform(2)",
-                                         "SetTransform(3)"};
+                                         testing_device::setTransform(D3DTS_VIEW),
+                                         testing_device::setTransform(D3DTS_PROJECTION)};
     expected.insert(expected.end(), 9, "");  // the nine draws, checked below
     expected.push_back("EndScene()");
     expected.push_back("Present(null,null,null,null)");
@@ -60,8 +72,7 @@ TEST_F(FrameTest, ComposesTheFrameInOrder) {
     }
     // The settings' five states come after the copy and before the scene.
     const std::vector<std::string>& all = device->calls;
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.begin() + 7),
-              (std::vector<std::string>{rs(34, 0xFFFFFFFF), rs(7, 1), rs(22, 1), rs(28, 1), rs(38, 0x3CA3D70A)}));
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.begin() + 7), settingsStates());
     EXPECT_EQ(all[7], "BeginScene()");
 }
 
@@ -69,9 +80,11 @@ TEST_F(FrameTest, FailedBeginSceneSkipsTheSceneButStillPresents) {
     const AnimationStateRecord before = AnimationState;
     device->failCall("BeginScene", 1);
     RenderFrame();
-    EXPECT_EQ(device->calls, (std::vector<std::string>{"Clear(0,null,3,0xFF000000,1,0)", kCopy, rs(34, 0xFFFFFFFF),
-                                                       rs(7, 1), rs(22, 1), rs(28, 1), rs(38, 0x3CA3D70A),
-                                                       "BeginScene()", "Present(null,null,null,null)"}));
+    std::vector<std::string> expected = {"Clear(0,null,3,0xFF000000,1,0)", kCopy};
+    for (const std::string& state : settingsStates()) expected.push_back(state);
+    expected.push_back("BeginScene()");
+    expected.push_back("Present(null,null,null,null)");
+    EXPECT_EQ(device->calls, expected);
     EXPECT_EQ(std::memcmp(&AnimationState, &before, sizeof(before)), 0) << "no animation advanced";
 
     // The next frame draws the scene again from where the animation stood.
@@ -101,31 +114,31 @@ TEST_P(ApplySettingsTest, SetsFogColourDepthCullFogAndDensity) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, ApplySettingsTest,
     ::testing::Values(
-        SettingsCase{"defaults", nullptr, {rs(34, 0xFFFFFFFF), rs(7, 1), rs(22, 1), rs(28, 1), rs(38, 0x3CA3D70A)}},
+        SettingsCase{"defaults", nullptr, settingsStates()},
         SettingsCase{"background off gives black fog",
                      [] { DemoSettings.backgroundEnabled = 0; },
-                     {rs(34, 0), rs(7, 1), rs(22, 1), rs(28, 1), rs(38, 0x3CA3D70A)}},
+                     settingsStates(0x00000000)},
         SettingsCase{"cull index 0 culls counter clockwise",
                      [] { DemoSettings.cullModeIndex = 0; },
-                     {rs(34, 0xFFFFFFFF), rs(7, 1), rs(22, 3), rs(28, 1), rs(38, 0x3CA3D70A)}},
+                     settingsStates(0xFFFFFFFF, D3DZB_TRUE, D3DCULL_CCW)},
         SettingsCase{"cull index 1 culls clockwise",
                      [] { DemoSettings.cullModeIndex = 1; },
-                     {rs(34, 0xFFFFFFFF), rs(7, 1), rs(22, 2), rs(28, 1), rs(38, 0x3CA3D70A)}},
+                     settingsStates(0xFFFFFFFF, D3DZB_TRUE, D3DCULL_CW)},
         SettingsCase{"cull index 3 sets no cull mode",
                      [] { DemoSettings.cullModeIndex = 3; },
-                     {rs(34, 0xFFFFFFFF), rs(7, 1), rs(28, 1), rs(38, 0x3CA3D70A)}},
+                     settingsStates(0xFFFFFFFF, D3DZB_TRUE, kNoCullMode)},
         SettingsCase{"negative cull index sets no cull mode",
                      [] { DemoSettings.cullModeIndex = -1; },
-                     {rs(34, 0xFFFFFFFF), rs(7, 1), rs(28, 1), rs(38, 0x3CA3D70A)}},
+                     settingsStates(0xFFFFFFFF, D3DZB_TRUE, kNoCullMode)},
         SettingsCase{"fog and depth test off still set colour and density",
                      [] {
                          DemoSettings.fogEnabled = 0;
                          DemoSettings.zBufferEnabled = 0;
                      },
-                     {rs(34, 0xFFFFFFFF), rs(7, 0), rs(22, 1), rs(28, 0), rs(38, 0x3CA3D70A)}},
+                     settingsStates(0xFFFFFFFF, D3DZB_FALSE, D3DCULL_NONE, FALSE)},
         SettingsCase{"density passes its float bits",
                      [] { DemoSettings.fogDensity = 1.0f; },
-                     {rs(34, 0xFFFFFFFF), rs(7, 1), rs(22, 1), rs(28, 1), rs(38, 0x3F800000)}}),
+                     settingsStates(0xFFFFFFFF, D3DZB_TRUE, D3DCULL_NONE, TRUE, 0x3F800000)}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return system_test::testName(info.param.what); });
 
 struct BackgroundCase {

@@ -25,19 +25,15 @@ namespace {
 
 using system_test::DeviceTest;
 
-std::string rs(int state, int value) { return "SetRenderState(" + std::to_string(state) + "," + std::to_string(value) + ")"; }
-std::string tss(int type, int value) { return "SetTextureStageState(0," + std::to_string(type) + "," + std::to_string(value) + ")"; }
-const std::string kWorld = "SetTransform(256)";
+using testing_device::renderState;
+
+std::string tss(D3DTEXTURESTAGESTATETYPE type, DWORD value) { return testing_device::stageState(0, type, value); }
+const std::string kWorld = testing_device::setTransform(D3DTS_WORLD);
 const std::string kCubeStream = "SetStreamSource(0,cubeVertexBuffer,0,32)";
 const std::string kPanelStream = "SetStreamSource(0,panelVertexBuffer,0,36)";
-const std::string kDrawCube = "DrawPrimitive(4,0,12)";
-const std::string kDrawPanel = "DrawPrimitive(4,0,2)";
+const std::string kDrawCube = testing_device::drawPrimitive(D3DPT_TRIANGLELIST, 0, 12);
+const std::string kDrawPanel = testing_device::drawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
 std::string texture(const std::string& name) { return "SetTexture(0," + name + ")"; }
-
-// Stage-0 states and values by number.
-enum { COLOROP = 1, COLORARG1 = 2, COLORARG2 = 3, ALPHAOP = 4, ALPHAARG1 = 5, ALPHAARG2 = 6 };
-enum { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TOP_SELECTARG1 = 2, TOP_MODULATE = 4 };
-enum { ALPHATESTENABLE = 15, ALPHABLENDENABLE = 27 };
 
 struct RoutineCase {
     const char* what;
@@ -61,8 +57,18 @@ TEST_P(DrawRoutineTest, SendsItsStatesInOrder) {
     EXPECT_EQ(device->calls, c.calls);
 }
 
-const std::vector<std::string> kOpaqueCubeStates = {kCubeStream, tss(COLORARG1, TA_TEXTURE), tss(COLORARG2, TA_CURRENT),
-                                                    rs(ALPHABLENDENABLE, 0), rs(ALPHATESTENABLE, 0)};
+// The stage-0 and blending calls the routines share.
+const std::string kColourFromTexture = tss(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+const std::string kColourTimesCurrent = tss(D3DTSS_COLORARG2, D3DTA_CURRENT);
+const std::string kModulate = tss(D3DTSS_COLOROP, D3DTOP_MODULATE);
+const std::string kAlphaSelectsArg1 = tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+const std::string kBlendOn = renderState(D3DRS_ALPHABLENDENABLE, TRUE);
+const std::string kBlendOff = renderState(D3DRS_ALPHABLENDENABLE, FALSE);
+const std::string kAlphaTestOn = renderState(D3DRS_ALPHATESTENABLE, TRUE);
+const std::string kAlphaTestOff = renderState(D3DRS_ALPHATESTENABLE, FALSE);
+
+const std::vector<std::string> kOpaqueCubeStates = {kCubeStream, kColourFromTexture, kColourTimesCurrent, kBlendOff,
+                                                    kAlphaTestOff};
 
 std::vector<std::string> opaqueCube(const std::string& textureName, bool setsFvf) {
     std::vector<std::string> calls = {kWorld};
@@ -78,34 +84,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoutineCase{"keyed cube",
                     DrawKeyedCube,
-                    {kWorld, kCubeStream, tss(COLORARG1, TA_TEXTURE), tss(COLORARG2, TA_CURRENT),
-                     tss(COLOROP, TOP_MODULATE), tss(ALPHAARG1, TA_TEXTURE), tss(ALPHAOP, TOP_SELECTARG1),
-                     rs(ALPHABLENDENABLE, 1), rs(ALPHATESTENABLE, 1), texture("keyedCubeTexture"), "SetFVF(0x112)",
-                     kDrawCube}},
+                    {kWorld, kCubeStream, kColourFromTexture, kColourTimesCurrent, kModulate,
+                     tss(D3DTSS_ALPHAARG1, D3DTA_TEXTURE), kAlphaSelectsArg1, kBlendOn, kAlphaTestOn,
+                     texture("keyedCubeTexture"), "SetFVF(0x112)", kDrawCube}},
         RoutineCase{"gate",
                     DrawGate,
-                    {tss(COLORARG1, TA_TEXTURE), tss(COLORARG2, TA_CURRENT), tss(COLOROP, TOP_MODULATE),
-                     rs(ALPHABLENDENABLE, 0), rs(ALPHATESTENABLE, 0), kWorld, kCubeStream, texture("pillarTexture"),
-                     kDrawCube, kWorld, kDrawCube, kWorld, kPanelStream, texture("welcomeTexture1"), "SetFVF(0x152)",
-                     kDrawPanel}},
+                    {kColourFromTexture, kColourTimesCurrent, kModulate, kBlendOff, kAlphaTestOff, kWorld, kCubeStream,
+                     texture("pillarTexture"), kDrawCube, kWorld, kDrawCube, kWorld, kPanelStream,
+                     texture("welcomeTexture1"), "SetFVF(0x152)", kDrawPanel}},
         RoutineCase{"tumbling cube", DrawTumblingCube, opaqueCube("textureA", true)},
         RoutineCase{"rolling cube", DrawRollingCube, opaqueCube("textureB", false)},
         RoutineCase{"bouncing cube", DrawBouncingCube, opaqueCube("textureC", false)},
         RoutineCase{"stretching cube", DrawStretchingCube, opaqueCube("starTexture", false)},
         RoutineCase{"spinning panel",
                     DrawSpinningPanel,
-                    {tss(COLORARG1, TA_TEXTURE), tss(COLORARG2, TA_CURRENT), tss(COLOROP, TOP_MODULATE),
-                     tss(ALPHAARG1, TA_DIFFUSE), tss(ALPHAARG2, TA_CURRENT), tss(ALPHAOP, TOP_SELECTARG1),
-                     rs(ALPHABLENDENABLE, 1), rs(ALPHATESTENABLE, 1), kWorld, kPanelStream, texture("panelTexture"),
-                     "SetFVF(0x152)", kDrawPanel}}),
+                    {kColourFromTexture, kColourTimesCurrent, kModulate, tss(D3DTSS_ALPHAARG1, D3DTA_DIFFUSE),
+                     tss(D3DTSS_ALPHAARG2, D3DTA_CURRENT), kAlphaSelectsArg1, kBlendOn, kAlphaTestOn, kWorld,
+                     kPanelStream, texture("panelTexture"), "SetFVF(0x152)", kDrawPanel}}),
     [](const ::testing::TestParamInfo<RoutineCase>& info) { return system_test::testName(info.param.what); });
 
 // Replays the recorded calls of a frame as a device would hold them and
 // takes a snapshot of the state at every draw.
+// The state in force at one draw: for every kind of call, the last one made
+// before it, keyed by what it sets ("SetFVF", "SetTexture(0",
+// "SetRenderState(D3DRS_FOGENABLE", "SetTextureStageState(0,D3DTSS_COLOROP").
 struct DrawState {
-    std::map<std::string, std::string> values;  // "fvf", "stream", "texture", "tss1", "rs27", ...
+    std::map<std::string, std::string> calls;
     D3DMATRIX world;
 };
+
+std::string stateKey(const std::string& call) {
+    const std::string name = call.substr(0, call.find('('));
+    if (name == "SetRenderState" || name == "SetTextureStageState" || name == "SetTexture")
+        return call.substr(0, call.rfind(','));
+    return name;
+}
 
 std::vector<DrawState> replay(const testing_device::RecordingDevice& d) {
     std::vector<DrawState> draws;
@@ -113,27 +126,14 @@ std::vector<DrawState> replay(const testing_device::RecordingDevice& d) {
     std::size_t transformIndex = 0;  // SetTransform calls and their matrices are logged in step
     D3DMATRIX world = {};
     for (const std::string& call : d.calls) {
-        const std::string name = call.substr(0, call.find('('));
-        const std::string args = call.substr(name.size() + 1, call.size() - name.size() - 2);
-        if (name == "SetFVF") {
-            state["fvf"] = args;
-        } else if (name == "SetStreamSource") {
-            state["stream"] = args;
-        } else if (name == "SetTexture") {
-            state["texture"] = args.substr(2);
-        } else if (name == "SetTextureStageState") {
-            const std::size_t comma = args.find(',', 2);
-            state["tss" + args.substr(2, comma - 2)] = args.substr(comma + 1);
-        } else if (name == "SetRenderState") {
-            const std::size_t comma = args.find(',');
-            state["rs" + args.substr(0, comma)] = args.substr(comma + 1);
-        } else if (name == "SetTransform") {
+        const std::string key = stateKey(call);
+        if (key == "SetTransform") {
             const auto& t = d.transforms[transformIndex++];
             if (t.first == D3DTS_WORLD) world = t.second;
-        } else if (name == "DrawPrimitive") {
-            state["draw"] = args;
-            draws.push_back({state, world});
+            continue;
         }
+        state[key] = call;
+        if (key == "DrawPrimitive") draws.push_back({state, world});
     }
     return draws;
 }
@@ -143,8 +143,8 @@ struct Expected {
     const char* texture;
     bool panel;
     int blend;  // -1: the value of alphaBlendEnabled
-    int alphaTest;
-    int alphaArg1;
+    BOOL alphaTest;
+    DWORD alphaArg1;
     float x, y, z;  // translation
     float scaleY;   // length of the world's second row
 };
@@ -167,41 +167,45 @@ protected:
     void checkFrame(const std::string& when) {
         const float gate = DemoSettings.gateZ;
         const Expected expected[] = {
-            {"keyed cube", "keyedCubeTexture", false, -1, 1, TA_TEXTURE, 0, 0, 1, 1},
-            {"left pillar", "pillarTexture", false, 0, 0, TA_TEXTURE, -2.5f, 0, gate, 5},
-            {"right pillar", "pillarTexture", false, 0, 0, TA_TEXTURE, 2.5f, 0, gate, 5},
-            {"welcome sign", "welcomeTexture1", true, 0, 0, TA_TEXTURE, 0, 0, gate, 3},
-            {"tumbling cube", "textureA", false, 0, 0, TA_TEXTURE, -4, 1, 14, 1},
-            {"rolling cube", "textureB", false, 0, 0, TA_TEXTURE, 0.5f, 0, 14, 2},
-            {"bouncing cube", "textureC", false, 0, 0, TA_TEXTURE, -1.5f, AnimationState.bounceY, 13, 1},
-            {"stretching cube", "starTexture", false, 0, 0, TA_TEXTURE, -3.5f, 1, 7, AnimationState.stretchScale},
-            {"spinning panel", "panelTexture", true, -1, 1, TA_DIFFUSE, 4, 2, 7, 3},
+            {"keyed cube", "keyedCubeTexture", false, -1, TRUE, D3DTA_TEXTURE, 0, 0, 1, 1},
+            {"left pillar", "pillarTexture", false, FALSE, FALSE, D3DTA_TEXTURE, -2.5f, 0, gate, 5},
+            {"right pillar", "pillarTexture", false, FALSE, FALSE, D3DTA_TEXTURE, 2.5f, 0, gate, 5},
+            {"welcome sign", "welcomeTexture1", true, FALSE, FALSE, D3DTA_TEXTURE, 0, 0, gate, 3},
+            {"tumbling cube", "textureA", false, FALSE, FALSE, D3DTA_TEXTURE, -4, 1, 14, 1},
+            {"rolling cube", "textureB", false, FALSE, FALSE, D3DTA_TEXTURE, 0.5f, 0, 14, 2},
+            {"bouncing cube", "textureC", false, FALSE, FALSE, D3DTA_TEXTURE, -1.5f, AnimationState.bounceY, 13, 1},
+            {"stretching cube", "starTexture", false, FALSE, FALSE, D3DTA_TEXTURE, -3.5f, 1, 7,
+             AnimationState.stretchScale},
+            {"spinning panel", "panelTexture", true, -1, TRUE, D3DTA_DIFFUSE, 4, 2, 7, 3},
         };
         const std::vector<DrawState> draws = replay(*device);
         ASSERT_EQ(draws.size(), 9u) << when;
         for (int i = 0; i < 9; ++i) {
             const Expected& e = expected[i];
-            auto value = [&](const char* key) {
-                auto it = draws[i].values.find(key);
-                return it == draws[i].values.end() ? std::string("unset") : it->second;
+            auto last = [&](const std::string& call) {
+                auto it = draws[i].calls.find(stateKey(call));
+                return it == draws[i].calls.end() ? std::string("unset") : it->second;
             };
-            const std::string what = when + ", " + e.object;
+            auto expectInForce = [&](const std::string& call, const std::string& why = "") {
+                EXPECT_EQ(last(call), call) << when << ", " << e.object << why;
+            };
             const bool textures = DemoSettings.texturesEnabled != 0;
-            EXPECT_EQ(value("texture"), textures ? e.texture : "null") << what;
-            EXPECT_EQ(value("fvf"), e.panel ? "0x152" : "0x112") << what;
-            EXPECT_EQ(value("stream"), e.panel ? "0,panelVertexBuffer,0,36" : "0,cubeVertexBuffer,0,32") << what;
-            EXPECT_EQ(value("draw"), e.panel ? "4,0,2" : "4,0,12") << what;
-            EXPECT_EQ(value("tss1"), "4") << what << ": colour is modulated";
-            EXPECT_EQ(value("tss2"), "2") << what;
-            EXPECT_EQ(value("tss3"), "1") << what;
-            const int blend = e.blend < 0 ? DemoSettings.alphaBlendEnabled : e.blend;
-            EXPECT_EQ(value("rs27"), std::to_string(blend)) << what;
-            EXPECT_EQ(value("rs15"), std::to_string(e.alphaTest)) << what;
+            expectInForce(texture(textures ? e.texture : "null"));
+            expectInForce(e.panel ? "SetFVF(0x152)" : "SetFVF(0x112)");
+            expectInForce(e.panel ? kPanelStream : kCubeStream);
+            expectInForce(e.panel ? kDrawPanel : kDrawCube);
+            expectInForce(kModulate, ": colour is modulated");
+            expectInForce(kColourFromTexture);
+            expectInForce(kColourTimesCurrent);
+            const DWORD blend = DWORD(e.blend < 0 ? DemoSettings.alphaBlendEnabled : e.blend);
+            expectInForce(renderState(D3DRS_ALPHABLENDENABLE, blend));
+            expectInForce(renderState(D3DRS_ALPHATESTENABLE, DWORD(e.alphaTest)));
             if (e.alphaTest) {
                 // Only objects drawn with the alpha test read the alpha stage.
-                EXPECT_EQ(value("tss4"), "2") << what;
-                EXPECT_EQ(value("tss5"), std::to_string(e.alphaArg1)) << what;
+                expectInForce(kAlphaSelectsArg1);
+                expectInForce(tss(D3DTSS_ALPHAARG1, e.alphaArg1));
             }
+            const std::string what = when + ", " + e.object;
             const D3DMATRIX& w = draws[i].world;
             EXPECT_FLOAT_EQ(w._41, e.x) << what;
             EXPECT_FLOAT_EQ(w._42, e.y) << what;
@@ -238,6 +242,7 @@ TEST_F(FrameDrawsTest, FirstFrameDrawsEveryValueAdvancedOnce) {
     // The panel turns twice as far about Y as about X: with scale 3, its
     // first row is 3 (cos 2a, 0, -sin 2a).
     const std::vector<DrawState> draws = replay(*device);
+    ASSERT_EQ(draws.size(), 9u);
     const D3DMATRIX& panel = draws[8].world;
     EXPECT_NEAR(panel._11, 3 * std::cos(0.02f), 1e-6f);
     EXPECT_NEAR(panel._13, -3 * std::sin(0.02f), 1e-6f);
@@ -287,7 +292,8 @@ TEST_F(AnimationTest, BouncingCubeTurnsPastItsBoundsEvery404Frames) {
             turns.push_back(frame);
             direction = AnimationState.bounceDirection;
             // The value past the bound is drawn in the turning frame.
-            EXPECT_EQ(replay(*device).back().world._42, y) << "frame " << frame;
+            ASSERT_FALSE(device->transforms.empty());
+            EXPECT_EQ(device->transforms.back().second._42, y) << "frame " << frame;
             EXPECT_NEAR(y, direction < 0 ? 3.02f : -1.02f, 1e-3f) << "frame " << frame;
         }
     }
@@ -311,6 +317,7 @@ TEST_F(AnimationTest, BouncingCubeExactlyAtABoundKeepsItsDirection) {
         DrawBouncingCube();
         ASSERT_EQ(AnimationState.bounceY, c.bound) << "the step lands exactly on the bound";
         EXPECT_EQ(AnimationState.bounceDirection, c.direction) << "at " << c.bound;
+        ASSERT_FALSE(device->transforms.empty());
         EXPECT_EQ(device->transforms.back().second._42, c.bound);
         DrawBouncingCube();
         EXPECT_EQ(AnimationState.bounceDirection, -c.direction) << "one step past " << c.bound;
@@ -322,6 +329,7 @@ TEST_F(AnimationTest, StretchingCubeExactlyAtFiveIsDrawnAndResetsOnTheNextStep) 
     AnimationState.stretchScale = 5.0f - 0.02f;
     DrawStretchingCube();
     ASSERT_EQ(AnimationState.stretchScale, 5.0f) << "the step lands exactly on the bound";
+    ASSERT_FALSE(device->transforms.empty());
     EXPECT_FLOAT_EQ(device->transforms.back().second._22, 5.0f);
     DrawStretchingCube();
     EXPECT_EQ(AnimationState.stretchScale, 1.0f);

@@ -1,7 +1,9 @@
 // A Direct3D 9 device double for the system's tests: records every call with
 // its arguments as one line of text, keeps the matrices, light and material
 // it was given, fails a named call on request, and hands out fake objects
-// whose releases are logged.
+// whose releases are logged. States, transforms and primitive types appear
+// in the log by name ("SetRenderState(D3DRS_CULLMODE,D3DCULL_NONE)"); tests
+// build their expected lines with the same functions.
 #pragma once
 
 #include <d3d9.h>
@@ -15,6 +17,252 @@
 #include <vector>
 
 namespace testing_device {
+
+// ---- Names for the log ----------------------------------------------------------
+namespace naming {
+
+#define QUOREL_NAME(constant) \
+    case constant:            \
+        return #constant
+
+inline std::string number(DWORD value) { return std::to_string(value); }
+
+inline std::string hex(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", unsigned(value));
+    return text;
+}
+
+inline std::string boolean(DWORD value) {
+    return value == FALSE ? "FALSE" : value == TRUE ? "TRUE" : number(value);
+}
+
+// A float state's value: its bits, which the device takes unchanged, and the
+// number they hold.
+inline std::string floatBits(DWORD value) {
+    float f = 0;
+    std::memcpy(&f, &value, sizeof(f));
+    char text[48];
+    std::snprintf(text, sizeof(text), "0x%08X(%g)", unsigned(value), double(f));
+    return text;
+}
+
+inline std::string cull(DWORD value) {
+    switch (value) {
+        QUOREL_NAME(D3DCULL_NONE);
+        QUOREL_NAME(D3DCULL_CW);
+        QUOREL_NAME(D3DCULL_CCW);
+        default:
+            return number(value);
+    }
+}
+
+inline std::string depthBuffer(DWORD value) {
+    switch (value) {
+        QUOREL_NAME(D3DZB_FALSE);
+        QUOREL_NAME(D3DZB_TRUE);
+        default:
+            return number(value);
+    }
+}
+
+inline std::string blend(DWORD value) {
+    switch (value) {
+        QUOREL_NAME(D3DBLEND_ZERO);
+        QUOREL_NAME(D3DBLEND_ONE);
+        QUOREL_NAME(D3DBLEND_SRCCOLOR);
+        QUOREL_NAME(D3DBLEND_INVSRCCOLOR);
+        QUOREL_NAME(D3DBLEND_SRCALPHA);
+        QUOREL_NAME(D3DBLEND_INVSRCALPHA);
+        default:
+            return number(value);
+    }
+}
+
+inline std::string compare(DWORD value) {
+    switch (value) {
+        QUOREL_NAME(D3DCMP_NEVER);
+        QUOREL_NAME(D3DCMP_LESS);
+        QUOREL_NAME(D3DCMP_EQUAL);
+        QUOREL_NAME(D3DCMP_LESSEQUAL);
+        QUOREL_NAME(D3DCMP_GREATER);
+        QUOREL_NAME(D3DCMP_NOTEQUAL);
+        QUOREL_NAME(D3DCMP_GREATEREQUAL);
+        QUOREL_NAME(D3DCMP_ALWAYS);
+        default:
+            return number(value);
+    }
+}
+
+inline std::string fogMode(DWORD value) {
+    switch (value) {
+        QUOREL_NAME(D3DFOG_NONE);
+        QUOREL_NAME(D3DFOG_EXP);
+        QUOREL_NAME(D3DFOG_EXP2);
+        QUOREL_NAME(D3DFOG_LINEAR);
+        default:
+            return number(value);
+    }
+}
+
+inline std::string materialSource(DWORD value) {
+    switch (value) {
+        QUOREL_NAME(D3DMCS_MATERIAL);
+        QUOREL_NAME(D3DMCS_COLOR1);
+        QUOREL_NAME(D3DMCS_COLOR2);
+        default:
+            return number(value);
+    }
+}
+
+inline std::string renderStateName(D3DRENDERSTATETYPE state) {
+    switch (state) {
+        QUOREL_NAME(D3DRS_ZENABLE);
+        QUOREL_NAME(D3DRS_ZWRITEENABLE);
+        QUOREL_NAME(D3DRS_ALPHATESTENABLE);
+        QUOREL_NAME(D3DRS_SRCBLEND);
+        QUOREL_NAME(D3DRS_DESTBLEND);
+        QUOREL_NAME(D3DRS_CULLMODE);
+        QUOREL_NAME(D3DRS_ZFUNC);
+        QUOREL_NAME(D3DRS_ALPHAREF);
+        QUOREL_NAME(D3DRS_ALPHAFUNC);
+        QUOREL_NAME(D3DRS_ALPHABLENDENABLE);
+        QUOREL_NAME(D3DRS_FOGENABLE);
+        QUOREL_NAME(D3DRS_SPECULARENABLE);
+        QUOREL_NAME(D3DRS_FOGCOLOR);
+        QUOREL_NAME(D3DRS_FOGTABLEMODE);
+        QUOREL_NAME(D3DRS_FOGSTART);
+        QUOREL_NAME(D3DRS_FOGEND);
+        QUOREL_NAME(D3DRS_FOGDENSITY);
+        QUOREL_NAME(D3DRS_LIGHTING);
+        QUOREL_NAME(D3DRS_AMBIENT);
+        QUOREL_NAME(D3DRS_FOGVERTEXMODE);
+        QUOREL_NAME(D3DRS_COLORVERTEX);
+        QUOREL_NAME(D3DRS_DIFFUSEMATERIALSOURCE);
+        QUOREL_NAME(D3DRS_AMBIENTMATERIALSOURCE);
+        default:
+            return "D3DRS_" + number(DWORD(state));
+    }
+}
+
+inline std::string renderStateValue(D3DRENDERSTATETYPE state, DWORD value) {
+    switch (state) {
+        case D3DRS_ZENABLE:
+            return depthBuffer(value);
+        case D3DRS_CULLMODE:
+            return cull(value);
+        case D3DRS_SRCBLEND:
+        case D3DRS_DESTBLEND:
+            return blend(value);
+        case D3DRS_ZFUNC:
+        case D3DRS_ALPHAFUNC:
+            return compare(value);
+        case D3DRS_FOGTABLEMODE:
+        case D3DRS_FOGVERTEXMODE:
+            return fogMode(value);
+        case D3DRS_DIFFUSEMATERIALSOURCE:
+        case D3DRS_AMBIENTMATERIALSOURCE:
+            return materialSource(value);
+        case D3DRS_FOGCOLOR:
+        case D3DRS_AMBIENT:
+            return hex(value);
+        case D3DRS_FOGSTART:
+        case D3DRS_FOGEND:
+        case D3DRS_FOGDENSITY:
+            return floatBits(value);
+        case D3DRS_ZWRITEENABLE:
+        case D3DRS_ALPHATESTENABLE:
+        case D3DRS_ALPHABLENDENABLE:
+        case D3DRS_FOGENABLE:
+        case D3DRS_SPECULARENABLE:
+        case D3DRS_LIGHTING:
+        case D3DRS_COLORVERTEX:
+            return boolean(value);
+        default:
+            return number(value);
+    }
+}
+
+inline std::string stageStateName(D3DTEXTURESTAGESTATETYPE type) {
+    switch (type) {
+        QUOREL_NAME(D3DTSS_COLOROP);
+        QUOREL_NAME(D3DTSS_COLORARG1);
+        QUOREL_NAME(D3DTSS_COLORARG2);
+        QUOREL_NAME(D3DTSS_ALPHAOP);
+        QUOREL_NAME(D3DTSS_ALPHAARG1);
+        QUOREL_NAME(D3DTSS_ALPHAARG2);
+        default:
+            return "D3DTSS_" + number(DWORD(type));
+    }
+}
+
+inline std::string stageStateValue(D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    switch (type) {
+        case D3DTSS_COLOROP:
+        case D3DTSS_ALPHAOP:
+            switch (value) {
+                QUOREL_NAME(D3DTOP_DISABLE);
+                QUOREL_NAME(D3DTOP_SELECTARG1);
+                QUOREL_NAME(D3DTOP_SELECTARG2);
+                QUOREL_NAME(D3DTOP_MODULATE);
+                default:
+                    return number(value);
+            }
+        case D3DTSS_COLORARG1:
+        case D3DTSS_COLORARG2:
+        case D3DTSS_ALPHAARG1:
+        case D3DTSS_ALPHAARG2:
+            switch (value) {
+                QUOREL_NAME(D3DTA_DIFFUSE);
+                QUOREL_NAME(D3DTA_CURRENT);
+                QUOREL_NAME(D3DTA_TEXTURE);
+                default:
+                    return number(value);
+            }
+        default:
+            return number(value);
+    }
+}
+
+inline std::string transformName(D3DTRANSFORMSTATETYPE state) {
+    switch (DWORD(state)) {
+        QUOREL_NAME(D3DTS_VIEW);
+        QUOREL_NAME(D3DTS_PROJECTION);
+        QUOREL_NAME(D3DTS_WORLD);
+        default:
+            return number(DWORD(state));
+    }
+}
+
+inline std::string primitiveName(D3DPRIMITIVETYPE type) {
+    switch (type) {
+        QUOREL_NAME(D3DPT_TRIANGLELIST);
+        QUOREL_NAME(D3DPT_TRIANGLESTRIP);
+        QUOREL_NAME(D3DPT_TRIANGLEFAN);
+        default:
+            return number(DWORD(type));
+    }
+}
+
+#undef QUOREL_NAME
+
+}  // namespace naming
+
+// The log lines of the named calls, for the device and for expectations.
+inline std::string renderState(D3DRENDERSTATETYPE state, DWORD value) {
+    return "SetRenderState(" + naming::renderStateName(state) + "," + naming::renderStateValue(state, value) + ")";
+}
+inline std::string stageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    return "SetTextureStageState(" + std::to_string(stage) + "," + naming::stageStateName(type) + "," +
+           naming::stageStateValue(type, value) + ")";
+}
+inline std::string setTransform(D3DTRANSFORMSTATETYPE state) {
+    return "SetTransform(" + naming::transformName(state) + ")";
+}
+inline std::string drawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
+    return "DrawPrimitive(" + naming::primitiveName(type) + "," + std::to_string(start) + "," +
+           std::to_string(count) + ")";
+}
 
 // Shared by a device and the objects it made: the log of releases.
 struct ReleaseLog {
@@ -264,7 +512,7 @@ public:
     }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
         transforms.emplace_back(state, *matrix);
-        return record("SetTransform(" + std::to_string(int(state)) + ")");
+        return record(setTransform(state));
     }
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return record("GetTransform()"); }
     HRESULT SetViewport(const D3DVIEWPORT9*) override { return record("SetViewport()"); }
@@ -281,7 +529,7 @@ public:
         return record("LightEnable(" + std::to_string(index) + "," + std::to_string(enable) + ")");
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
-        return record("SetRenderState(" + args({DWORD(state), value}) + ")");
+        return record(renderState(state, value));
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return record("GetRenderState()"); }
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
@@ -291,10 +539,10 @@ public:
         return record("GetTextureStageState()");
     }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
-        return record("SetTextureStageState(" + args({stage, DWORD(type), value}) + ")");
+        return record(stageState(stage, type, value));
     }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
-        return record("DrawPrimitive(" + args({DWORD(type), start, count}) + ")");
+        return record(drawPrimitive(type, start, count));
     }
     HRESULT SetFVF(DWORD fvf) override {
         char text[32];

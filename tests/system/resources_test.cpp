@@ -29,15 +29,17 @@ public:
     }
 };
 
-std::string renderState(DWORD state, DWORD value) {
-    return "SetRenderState(" + std::to_string(state) + "," + std::to_string(value) + ")";
-}
+using testing_device::renderState;
 
 using ResourcesTest = DeviceTest;
 
 TEST_F(ResourcesTest, FixedStatesAreSetInOrderAndTheFirstFailureStopsThem) {
-    const std::vector<std::string> all = {renderState(19, 5),  renderState(20, 6), renderState(145, 1),
-                                          renderState(24, 96), renderState(25, 7), renderState(140, 2)};
+    const std::vector<std::string> all = {renderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+                                          renderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
+                                          renderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1),
+                                          renderState(D3DRS_ALPHAREF, 96),
+                                          renderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL),
+                                          renderState(D3DRS_FOGVERTEXMODE, D3DFOG_EXP2)};
     EXPECT_EQ(SetFixedRenderStates(), S_OK);
     EXPECT_EQ(device->calls, all);
 
