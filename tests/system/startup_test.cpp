@@ -16,6 +16,7 @@
 #include "scene/scene.h"
 #include "test_support.h"
 #include "seams.h"
+#include "os_null.h"
 
 namespace {
 
@@ -215,6 +216,44 @@ TEST_F(StartupTest, DeviceRequestIsAWindowedHardwareDeviceWithA16BitDepthBuffer)
             << "every other presentation parameter is zero";
         ReleaseResources();
     }
+}
+
+// While an error box is up: whether the quit request of the same step
+// already waits. The box is closed at once.
+std::vector<bool> g_quitWaitingAtBox;
+bool noteWaitingQuit(int, void*) {
+    MSG msg;
+    g_quitWaitingAtBox.push_back(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE);
+    return false;
+}
+
+TEST_F(StartupTest, EachLateFailureIsReportedBeforeItsQuitRequest) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::vector<std::string> missingFiles;
+    };
+    const Case cases[] = {
+        {"render state refused", [] { seams::failD3DCall(D3DCall::SetRenderState); }, {}},
+        {"texture missing", nullptr, {"Texture_C.bmp"}},
+        {"background missing", nullptr, {"Background.bmp"}},
+        {"no back buffer", [] { seams::failD3DCall(D3DCall::GetBackBuffer); }, {}},
+    };
+    os::null::setModalRounds(noteWaitingQuit, nullptr);
+    for (const Case& c : cases) {
+        system_test::ScratchDirectory directory;
+        directory.copyBitmaps(c.missingFiles);
+        if (c.arrange) c.arrange();
+        g_quitWaitingAtBox.clear();
+        ::testing::internal::CaptureStderr();  // the boxes' echo
+        EXPECT_EQ(InitDirect3D(), S_OK) << c.what;
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_quitWaitingAtBox, std::vector<bool>{false}) << c.what;
+        EXPECT_EQ(takeQuits(), 1) << c.what << ": the quit request follows the report";
+        ReleaseResources();
+        seams::resetD3D();
+    }
+    os::null::setModalRounds(nullptr, nullptr);
 }
 
 // The whole program with two late failures: both reports in order, the loop
