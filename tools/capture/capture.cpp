@@ -3,9 +3,13 @@
 //
 // Key presses and timer ticks are handed to the system before the first frame;
 // the window's own timer is not started, so the welcome sign changes only with
-// --ticks. Where the platform allows it (the stand-in), the run is headless,
-// the clock stands still at --clock-ms and Present does not wait for the
-// display, so the same arguments always give the same picture.
+// --ticks. The clock the system reads stands still at --clock-ms. Where the
+// platform allows it (the stand-in), the run is headless and Present does not
+// wait for the display, so the same arguments always give the same picture.
+//
+// The picture is taken inside the last frame's Present, just before the call
+// reaches the device (see capture/frame_tap.h): after it, a discarding swap
+// chain leaves nothing defined in the back buffer.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "capture/frame_tap.h"
 #include "common/headless.h"
 #include "common/image.h"
 #include "common/options.h"
@@ -40,16 +45,19 @@ void printUsage() {
         "  --ticks N          timer ticks (welcome sign changes) before the first frame\n"
         "                     (default 0)\n"
         "  --clock-ms T       the millisecond clock the tumbling cube reads, fixed for the\n"
-        "                     whole run (default 0)%s\n"
+        "                     whole run (default 0)\n"
         "  --assets DIR       directory holding the ten bitmaps (default: the working\n"
         "                     directory)\n"
         "  --help             this text\n"
         "\n"
         "Exit codes: 0 picture written, 1 the demonstration failed or quit first,\n"
-        "2 bad options.\n",
+        "2 bad options.\n"
+        "%s",
         kProgram,
-        tools::canFixClock() ? ""
-                             : ";\n                     ignored here: this platform's real clock is used");
+        tools::canUnpacePresent()
+            ? ""
+            : "\nHere the frames are shown in a window and each Present waits for the\n"
+              "display's refresh, as the program's own device asks.\n");
 }
 
 int optionError(const std::string& message) {
@@ -72,9 +80,10 @@ void createWindow() {
     UpdateWindow(mainWindow);
 }
 
-// The message loop of the shell, stopped after `frames` frames. Returns the
-// number of frames drawn: fewer when the quit request came first.
-std::uint64_t runFrames(std::uint64_t frames) {
+// The message loop of the shell, stopped after `frames` frames, with the tap
+// armed for the last one. Returns the number of frames drawn: fewer when the
+// quit request came first.
+std::uint64_t runFrames(std::uint64_t frames, tools::FrameTap* tap) {
     MSG message;
     ZeroMemory(&message, sizeof(message));
     std::uint64_t drawn = 0;
@@ -84,6 +93,7 @@ std::uint64_t runFrames(std::uint64_t frames) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         } else {
+            tap->armed = drawn + 1 == frames;
             RenderFrame();
             ++drawn;
         }
@@ -128,22 +138,27 @@ int main(int argc, char** argv) {
     if (FAILED(InitDirect3D())) return failure("start-up failed: no Direct3D device");
     if (FAILED(CreateGeometry())) return failure("start-up failed: the geometry could not be built");
 
+    // From here on the system draws through the tap, which holds the
+    // device's reference in the system's place and gives it back at Shutdown.
+    tools::FrameTap tap;
+    IDirect3DDevice9* tapped = tools::newTapDevice(GraphicsResources.device, &tap);
+    if (tapped == nullptr) return failure("out of memory");
+    GraphicsResources.device = tapped;
+
     for (DWORD key : options.keys) HandleKey(key);
     for (std::uint64_t i = 0; i < options.ticks; ++i) ToggleWelcomeSign();
 
-    const std::uint64_t drawn = runFrames(options.frames);
+    const std::uint64_t drawn = runFrames(options.frames, &tap);
     if (drawn < options.frames) {
         return failure("the demonstration quit after " + std::to_string(drawn) +
                        " frame(s), before frame " + std::to_string(options.frames) +
                        " (a start-up failure or Escape); nothing written");
     }
 
-    // The back buffer is read after RenderFrame's Present. The stand-in keeps
-    // it as drawn; on Windows a DISCARD swap chain makes no promise (the
-    // debug runtime fills it with noise), so capture with the retail runtime.
-    tools::RgbImage image;
-    if (!tools::readBackBuffer(GraphicsResources.device, &image, &error))
-        return failure("reading the back buffer: " + error);
+    if (!tap.taken)
+        return failure("frame " + std::to_string(options.frames) + " was never presented");
+    if (!tap.ok) return failure("reading the back buffer: " + tap.error);
+    const tools::RgbImage& image = tap.image;
     if (!tools::writePng(out.string(), image, &error)) return failure(error);
     Shutdown();
     std::printf("%s: frame %llu, %dx%d, written to %s\n", kProgram,

@@ -1,14 +1,62 @@
-// The tools on Windows: the real window, clock and presentation. The system
-// creates its device with the default presentation interval, which waits for
-// the display's refresh, and the tumbling cube reads the real clock; neither
-// can be changed from outside the system here.
+// The tools on Windows: the real window and presentation. The system creates
+// its device with the default presentation interval, which waits for the
+// display's refresh; that cannot be changed from outside the system here.
+//
+// The clock can: the system reads it with timeGetTime, which it imports from
+// winmm.dll, so its calls go through the import address entry
+// __imp_timeGetTime. The tools define that entry themselves, pointing at a
+// clock of their own; the linker then resolves the system's calls to it and
+// never takes winmm's entry from the import library. That clock stands at
+// the requested time when asked to, and otherwise asks winmm's own.
 #include "common/headless.h"
+
+#include <mmsystem.h>
+
+namespace tools {
+namespace {
+
+struct ToolClock {
+    bool fixed = false;
+    DWORD fixedMs = 0;
+};
+ToolClock g_clock;
+
+DWORD WINAPI toolClock() {
+    if (g_clock.fixed) return g_clock.fixedMs;
+    using ClockFunction = DWORD(WINAPI*)();
+    static ClockFunction real = nullptr;
+    if (real == nullptr) {
+        HMODULE winmm = LoadLibraryA("winmm.dll");
+        if (winmm != nullptr)
+            real = reinterpret_cast<ClockFunction>(
+                reinterpret_cast<void*>(GetProcAddress(winmm, "timeGetTime")));
+    }
+    return real != nullptr ? real() : GetTickCount();
+}
+
+}  // namespace
+}  // namespace tools
+
+// The import entry's name carries the calling convention's decoration on
+// 32-bit Windows (stdcall, no arguments) and none on 64-bit.
+#if defined(__i386__)
+#define QUOREL_CLOCK_IMPORT "__imp__timeGetTime@0"
+#else
+#define QUOREL_CLOCK_IMPORT "__imp_timeGetTime"
+#endif
+extern "C" {
+extern DWORD(WINAPI* quorelClockImport)() __asm__(QUOREL_CLOCK_IMPORT);
+__attribute__((used)) DWORD(WINAPI* quorelClockImport)() = tools::toolClock;
+}
 
 namespace tools {
 
-void prepareHeadless(const HeadlessSetup&) {}
+void prepareHeadless(const HeadlessSetup& setup) {
+    g_clock.fixed = setup.fixClock;
+    g_clock.fixedMs = setup.clockMs;
+}
 
-bool canFixClock() { return false; }
+bool canFixClock() { return true; }
 bool canUnpacePresent() { return false; }
 
 void outerSizeForClient(int clientWidth, int clientHeight, int* outerWidth, int* outerHeight) {

@@ -1,0 +1,91 @@
+// The capture's forwarding device: the frame is read inside Present, before
+// the discarding swap chain replaces it, and the device is given back once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "capture/frame_tap.h"
+#include "seams.h"
+
+namespace {
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class FrameTapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The noise makes reading after Present visibly wrong.
+        setenv("QUOREL_DISCARD_NOISE", "1", 1);
+        seams::useNullBackend();
+        seams::resetWin32();
+        seams::resetD3D();
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "FrameTapTest";
+        RegisterClassExA(&wc);
+        HWND hwnd = CreateWindowExA(0, "FrameTapTest", "tap", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80,
+                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 4;
+        pp.BackBufferHeight = 2;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = hwnd;
+        pp.Windowed = TRUE;
+        IDirect3DDevice9* real = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
+                                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &real),
+                  D3D_OK);
+        device = tools::newTapDevice(real, &tap);
+        ASSERT_NE(device, nullptr);
+    }
+    void TearDown() override {
+        if (device != nullptr) {
+            EXPECT_EQ(device->Release(), 0u);
+        }
+        if (d3d != nullptr) d3d->Release();
+        EXPECT_EQ(seams::liveD3DObjects(), 0) << "the tap kept the device alive";
+        seams::resetD3D();
+        seams::resetWin32();
+    }
+
+    void Frame(D3DCOLOR colour) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    tools::FrameTap tap;
+};
+
+TEST_F(FrameTapTest, TakesTheArmedFrameBeforePresentAndOnlyThatOne) {
+    Frame(0xFF102030);
+    EXPECT_FALSE(tap.taken) << "not armed";
+
+    tap.armed = true;
+    Frame(0xFF405060);
+    ASSERT_TRUE(tap.taken);
+    ASSERT_TRUE(tap.ok) << tap.error;
+    EXPECT_FALSE(tap.armed);
+    ASSERT_EQ(tap.image.width, 4);
+    ASSERT_EQ(tap.image.height, 2);
+    for (std::size_t i = 0; i < tap.image.rgb.size(); i += 3) {
+        EXPECT_EQ(tap.image.rgb[i], 0x40);
+        EXPECT_EQ(tap.image.rgb[i + 1], 0x50);
+        EXPECT_EQ(tap.image.rgb[i + 2], 0x60);
+    }
+
+    // Disarmed: later frames leave the picture alone.
+    Frame(0xFF708090);
+    EXPECT_EQ(tap.image.rgb[0], 0x40);
+}
+
+}  // namespace
