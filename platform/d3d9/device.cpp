@@ -551,6 +551,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     }
     os::present(backStore_.pixels.data(), static_cast<int>(backStore_.width),
                 static_cast<int>(backStore_.height), static_cast<int>(backStore_.width));
+    discardNoise_.scribble(&backStore_.pixels);
     return D3D_OK;
 }
 

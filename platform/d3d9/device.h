@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "d3d9/discard.h"
 #include "d3d9/runtime.h"
 #include "raster/raster.h"
 
@@ -106,6 +107,7 @@ private:
     bool inScene_ = false;
 
     PixelStore backStore_;
+    DiscardNoise discardNoise_;  // what Present leaves behind
     std::unique_ptr<Surface> backBuffer_;
     std::vector<std::uint16_t> depth_;
 

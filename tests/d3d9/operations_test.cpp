@@ -71,15 +71,16 @@ TEST_F(DeviceTest, ClearShowsWhateverFollowsIt) {
     EXPECT_EQ(d->StretchRect(src, &all, bb, &outside, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     for (std::uint32_t c : Read(d).pixels) EXPECT_EQ(c & 0xFFFFFF, 0x0000FFu);
 
-    // A draw over part of a cleared target, then a present.
+    // A draw over part of a cleared target, read before the present (after
+    // it the discarded back buffer holds nothing to rely on).
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
     std::vector<ColorVertex> quad = ScreenQuad(0.5f, 0xFFFFFFFF);
     for (ColorVertex& v : quad) v.x = v.x < 0 ? -1.0f : 0.0f;  // left half only
     ASSERT_EQ(DrawList<ColorVertex>(d, quad, kColorFvf), D3D_OK);
-    EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     image = Read(d);
     EXPECT_EQ(image.at(0, 3) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(image.at(7, 3) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
     src->Release();
     bb->Release();

@@ -88,4 +88,16 @@ TEST_F(FrameTapTest, TakesTheArmedFrameBeforePresentAndOnlyThatOne) {
     EXPECT_EQ(tap.image.rgb[0], 0x40);
 }
 
+// Reading after Present, as the capture once did, would have met the noise.
+TEST_F(FrameTapTest, AfterPresentTheBackBufferIsNoLongerTheFrame) {
+    Frame(0xFF405060);
+    tools::RgbImage after;
+    std::string error;
+    ASSERT_TRUE(tools::readBackBuffer(device, &after, &error)) << error;
+    int kept = 0;
+    for (std::size_t i = 0; i + 2 < after.rgb.size(); i += 3)
+        kept += after.rgb[i] == 0x40 && after.rgb[i + 1] == 0x50 && after.rgb[i + 2] == 0x60;
+    EXPECT_LT(kept, 8);
+}
+
 }  // namespace
