@@ -11,3 +11,8 @@ set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 # wrap tests and the animation bounds would not see single-precision values.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
+# Everything of the compiler's own (libgcc, libstdc++, winpthread) is linked
+# in: the programs need no DLL beyond the system's, Direct3D's and the C
+# runtime's.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
