@@ -5,7 +5,13 @@ QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest
                        libbenchmark-dev libstb-dev)
 QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
 QUOREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-QUOREL_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64)
+# The Windows programs' cross compilers, and Wine (64-bit, with its own
+# Direct3D 9 and D3DX 9) to run them here; Wine's Direct3D draws with the
+# X server's OpenGL (Mesa's software renderer), and the X libraries after
+# libwine are the ones Wine's X driver loads when present.
+QUOREL_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 libwine
+                         libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1
+                         libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1)
 
 # Installs the named Debian packages that are missing: with apt-get when
 # running as root, otherwise prints the exact command and stops.

@@ -1,0 +1,38 @@
+# Shared by scripts/run-windows and the check of the Windows build: a Wine
+# prefix made for the demo, and a private X server. Sourced, not run.
+
+# Wine as the scripts use it: quiet, and without the .NET and HTML engines,
+# whose installers Wine would otherwise offer when it makes a prefix.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Makes a new Wine prefix in the directory $1 (which must not exist yet) and
+# exports WINEPREFIX. The window caption is set to 25 pixels, so that the
+# demo's 800x600 window has the 792x566 client area it has on Linux (Wine's
+# default caption leaves 792x573).
+quorel_wine_prefix() {
+  export WINEPREFIX=$1
+  wineboot --init >/dev/null 2>&1
+  wine reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionHeight /t REG_SZ /d 25 /f \
+    >/dev/null 2>&1
+  # The registry is written by the server; wait until it is on disk.
+  wineserver --wait
+}
+
+# Starts a private Xvfb and exports DISPLAY; its process id goes into
+# QUOREL_XVFB_PID. $1 is a scratch directory for its log.
+quorel_start_xvfb() {
+  local work=$1
+  local fifo="$work/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+  QUOREL_XVFB_PID=$!
+  local n=""
+  read -r -t 20 n <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$n" ]; then
+    echo "could not start Xvfb: $(cat "$work/xvfb.log")" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
+}
