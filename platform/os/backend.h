@@ -11,7 +11,8 @@ namespace os {
 
 struct Backend {
     bool (*displayInfo)(DisplayInfo* out);
-    bool (*openWindow)(const char* title, int x, int y, int clientWidth, int clientHeight);
+    bool (*openWindow)(const char* title, int x, int y, int clientWidth, int clientHeight,
+                       bool resizable);
     void (*showWindow)(bool visible);
     void (*closeWindow)();
     bool (*windowOpen)();

@@ -19,8 +19,8 @@ void useBackend(const Backend* chosen) { g_backend = chosen; }
 
 bool displayInfo(DisplayInfo* out) { return out != nullptr && backend().displayInfo(out); }
 
-bool openWindow(const char* title, int x, int y, int clientWidth, int clientHeight) {
-    return backend().openWindow(title != nullptr ? title : "", x, y, clientWidth, clientHeight);
+bool openWindow(const char* title, int x, int y, int clientWidth, int clientHeight, bool resizable) {
+    return backend().openWindow(title != nullptr ? title : "", x, y, clientWidth, clientHeight, resizable);
 }
 
 void showWindow(bool visible) { backend().showWindow(visible); }

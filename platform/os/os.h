@@ -85,9 +85,13 @@ struct DisplayInfo {
 // ---- Display and window ---------------------------------------------------------
 bool displayInfo(DisplayInfo* out);  // false if no display can be queried
 // Opens the one window with the given outer position and client size.
-// x == kDefaultPosition lets the window system place it.
+// x == kDefaultPosition lets the window system place it. A resizable window
+// (one with a sizing frame) can be resized and maximised from the desktop.
+// Sizes here are the program's: on a desktop that scales, the window is
+// larger on the screen by the desktop's scale, and what the program draws is
+// stretched to it, as a desktop does for a program unaware of its scale.
 constexpr int kDefaultPosition = static_cast<int>(0x80000000u);
-bool openWindow(const char* title, int x, int y, int clientWidth, int clientHeight);
+bool openWindow(const char* title, int x, int y, int clientWidth, int clientHeight, bool resizable);
 void showWindow(bool visible);
 void closeWindow();
 bool windowOpen();

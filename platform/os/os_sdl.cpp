@@ -2,17 +2,25 @@
 // display's mode and the message box. The only file of the project that
 // includes SDL.
 #include <SDL.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "os/backend.h"
 #include "os/dialog.h"
 #include "os/display_lost_sdl.h"
+#include "os/x11_sdl.h"
 
 namespace os {
 namespace {
@@ -30,6 +38,10 @@ struct SdlState {
     bool videoReady = false;
     SDL_Window* window = nullptr;
     Uint32 windowId = 0;
+    // The desktop's scale, learnt with the first window: windows are this
+    // much larger on the screen than the sizes the program asked for and sees.
+    bool scaleKnown = false;
+    double scale = 1.0;
     std::deque<Event> events;   // translated events of the main window
     std::vector<Box*> boxes;    // open message boxes, innermost last
     // A termination request (SIGINT, SIGTERM) arrived: boxes close at once,
@@ -38,9 +50,62 @@ struct SdlState {
 };
 SdlState g_sdl;
 
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+bool socketExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The drivers that show a window to somebody, in SDL's own order, each only
+// when the environment points at a display it could use. Left to itself SDL
+// ends at its offscreen driver, and the program would run on where nobody
+// sees it; the invisible drivers are used only when SDL_VIDEODRIVER names them.
+std::string visibleDrivers() {
+    std::string list;
+    const auto add = [&list](const char* name) {
+        if (!list.empty()) list += ',';
+        list += name;
+    };
+    if (isSet("DISPLAY")) add("x11");
+    // Without WAYLAND_DISPLAY a Wayland client connects to wayland-0.
+    if (isSet("WAYLAND_DISPLAY") ||
+        (isSet("XDG_RUNTIME_DIR") && socketExists(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/wayland-0")))
+        add("wayland");
+    // A console without a window system: the screen itself, through DRM.
+    if (access("/dev/dri/card0", F_OK) == 0) add("KMSDRM");
+    return list;
+}
+
+// One line on standard error when no display can be used: what was looked at
+// and, when a driver was tried, why it failed.
+void reportNoDisplay(bool tried) {
+    std::string line = std::string(program_invocation_short_name) + ": no display found; looked at ";
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"}) {
+        line += isSet(name) ? std::string(name) + "=" + std::getenv(name) : std::string(name) + " (not set)";
+        line += ", ";
+    }
+    line += access("/dev/dri/card0", F_OK) == 0 ? "/dev/dri/card0" : "/dev/dri/card0 (none)";
+    if (tried) line += std::string("; ") + SDL_GetError();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 bool ensureVideo() {
     if (!g_sdl.initTried) {
         g_sdl.initTried = true;
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // also the environment's SDL_VIDEODRIVER
+        if (asked == nullptr || *asked == '\0') {
+            const std::string drivers = visibleDrivers();
+            if (drivers.empty()) {
+                reportNoDisplay(false);
+                return false;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
         // Closing the window is the program's decision (WM_CLOSE), not SDL's.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         // Frames are plain pixels put on the window surface. An accelerated
@@ -53,6 +118,7 @@ bool ensureVideo() {
         // again after, in case SDL set a handler of its own meanwhile.
         x11::endOnDisplayLoss();
         g_sdl.videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!g_sdl.videoReady) reportNoDisplay(true);
         if (g_sdl.videoReady) {
             x11::endOnDisplayLoss();
             SDL_StopTextInput();  // characters come from the key table, not an input method
@@ -74,21 +140,55 @@ Box* findBox(Uint32 windowId) {
     return nullptr;
 }
 
+// Sizes between the program's units and the screen's pixels.
+int toScreen(int size) { return static_cast<int>(std::lround(size * g_sdl.scale)); }
+int fromScreen(int size) { return static_cast<int>(std::lround(size / g_sdl.scale)); }
+int pointFromScreen(int coordinate) { return static_cast<int>(std::floor(coordinate / g_sdl.scale)); }
+
+bool sameLayout(const SDL_PixelFormat* f) {
+    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+           f->Bmask == 0x000000FFu;
+}
+
+// Each pixel becomes a factorX by factorY block of the target.
+void replicate(const std::uint32_t* pixels, int width, int height, int pitchPixels, SDL_Surface* target,
+               int factorX, int factorY) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* source = pixels + std::ptrdiff_t(y) * pitchPixels;
+        auto* first = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                       std::ptrdiff_t(y) * factorY * target->pitch);
+        if (factorX == 1) {
+            std::memcpy(first, source, std::size_t(width) * 4);
+        } else {
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < factorX; ++k) first[x * factorX + k] = source[x];
+        }
+        for (int k = 1; k < factorY; ++k)
+            std::memcpy(reinterpret_cast<std::uint8_t*>(first) + std::ptrdiff_t(k) * target->pitch, first,
+                        std::size_t(width) * factorX * 4);
+    }
+}
+
+// Shows the frame over the whole window surface. The frame keeps its size
+// when the window changes (as a Direct3D back buffer does); it is stretched:
+// - same size: the rows are copied;
+// - a whole multiple in both directions (a desktop at 2x, or a window the
+//   user sized so): every pixel becomes an even block, as sharp as at 1x;
+// - any other size (resized, maximised): bilinear. Nearest-neighbour at a
+//   fractional ratio doubles some rows and columns and not others, so edges
+//   step unevenly and shimmer as the objects turn; a slightly soft picture
+//   that stays even is what a user would rather watch.
 void blit(SDL_Window* window, const std::uint32_t* pixels, int width, int height, int pitchPixels) {
     if (pitchPixels > INT_MAX / 4) return;
     SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (target == nullptr) return;
+    if (target == nullptr || target->w <= 0 || target->h <= 0) return;
     // The pixels are X8R8G8B8 (the top byte means nothing). When the window's
-    // surface has the same size and colour layout, copy the rows directly:
-    // SDL's blit would touch every pixel to fill in an alpha nobody shows.
-    const SDL_PixelFormat* tf = target->format;
-    if (width == target->w && height == target->h && tf->BytesPerPixel == 4 &&
-        tf->Rmask == 0x00FF0000u && tf->Gmask == 0x0000FF00u && tf->Bmask == 0x000000FFu &&
-        (!SDL_MUSTLOCK(target) || SDL_LockSurface(target) == 0)) {
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(static_cast<std::uint8_t*>(target->pixels) + std::ptrdiff_t(y) * target->pitch,
-                        pixels + std::ptrdiff_t(y) * pitchPixels, std::size_t(width) * 4);
-        }
+    // surface has the same colour layout, write them directly: SDL's blit
+    // would touch every pixel to fill in an alpha nobody shows.
+    const bool direct = sameLayout(target->format);
+    const bool whole = target->w % width == 0 && target->h % height == 0;
+    if (direct && whole && (!SDL_MUSTLOCK(target) || SDL_LockSurface(target) == 0)) {
+        replicate(pixels, width, height, pitchPixels, target, target->w / width, target->h / height);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         SDL_UpdateWindowSurface(window);
         return;
@@ -97,10 +197,18 @@ void blit(SDL_Window* window, const std::uint32_t* pixels, int width, int height
         const_cast<std::uint32_t*>(pixels), width, height, 32, pitchPixels * 4, SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    if (width == target->w && height == target->h)
+    if (width == target->w && height == target->h) {
         SDL_BlitSurface(source, nullptr, target, nullptr);
-    else
-        SDL_BlitScaled(source, nullptr, target, nullptr);
+    } else if (direct && target->format->format == SDL_PIXELFORMAT_RGB888) {
+        SDL_SoftStretchLinear(source, nullptr, target, nullptr);
+    } else {
+        // Another colour layout (a 16-bit desktop): convert first, then filter.
+        SDL_Surface* converted = SDL_ConvertSurface(source, target->format, 0);
+        if (converted == nullptr || target->format->BytesPerPixel != 4 ||
+            SDL_SoftStretchLinear(converted, nullptr, target, nullptr) != 0)
+            SDL_BlitScaled(source, nullptr, target, nullptr);
+        SDL_FreeSurface(converted);
+    }
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurface(window);
 }
@@ -146,7 +254,7 @@ void boxEvent(Box& box, const SDL_Event& ev) {
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (ev.button.button == SDL_BUTTON_LEFT && box.layout.button.contains(ev.button.x, ev.button.y)) {
+            if (ev.button.button == SDL_BUTTON_LEFT && box.layout.button.contains(pointFromScreen(ev.button.x), pointFromScreen(ev.button.y))) {
                 box.pressed = true;
                 box.dirty = true;
             }
@@ -155,7 +263,7 @@ void boxEvent(Box& box, const SDL_Event& ev) {
             if (ev.button.button == SDL_BUTTON_LEFT && box.pressed) {
                 box.pressed = false;
                 box.dirty = true;
-                if (box.layout.button.contains(ev.button.x, ev.button.y)) box.done = true;
+                if (box.layout.button.contains(pointFromScreen(ev.button.x), pointFromScreen(ev.button.y))) box.done = true;
             }
             break;
         default:
@@ -183,8 +291,8 @@ void mainWindowEvent(const SDL_Event& ev) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             e.kind = EventKind::Resized;
-            e.width = ev.window.data1;
-            e.height = ev.window.data2;
+            e.width = fromScreen(ev.window.data1);
+            e.height = fromScreen(ev.window.data2);
             break;
         default:
             return;
@@ -242,14 +350,34 @@ bool sdlDisplayInfo(DisplayInfo* out) {
     return true;
 }
 
-bool sdlOpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight) {
+// Learns the desktop's scale from the first window (hidden still) and gives
+// the window its size on the screen. On X11 SDL 2.26 scales nothing
+// and reports no usable DPI, so the desktop's own setting is read: Xft.dpi,
+// which desktops that scale set (and users set with xrdb), or GDK_SCALE. On
+// Wayland the window is left at the compositor's scale 1 buffer (no
+// SDL_WINDOW_ALLOW_HIGHDPI), and the compositor scales it itself.
+void scaleWindow(SDL_Window* window, int width, int height) {
+    if (!g_sdl.scaleKnown) {
+        g_sdl.scaleKnown = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::string resources;
+        if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+            g_sdl.scale = x11::desktopScale(x11::desktopResources(window, &resources) ? resources.c_str() : nullptr,
+                                       std::getenv("GDK_SCALE"));
+    }
+    if (g_sdl.scale != 1.0) SDL_SetWindowSize(window, std::max(1, toScreen(width)), std::max(1, toScreen(height)));
+}
+
+bool sdlOpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight, bool resizable) {
     if (g_sdl.window != nullptr || !ensureVideo()) return false;
     const int sx = x == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
     const int sy = x == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
     // SDL refuses empty windows; an empty client area still gets one pixel.
+    // Created hidden, so that it can take the desktop's scale before it shows.
     g_sdl.window = SDL_CreateWindow(title, sx, sy, std::max(1, clientWidth), std::max(1, clientHeight),
-                                    SDL_WINDOW_HIDDEN);
+                                    SDL_WINDOW_HIDDEN | (resizable ? SDL_WINDOW_RESIZABLE : 0));
     if (g_sdl.window == nullptr) return false;
+    scaleWindow(g_sdl.window, clientWidth, clientHeight);
     g_sdl.windowId = SDL_GetWindowID(g_sdl.window);
     g_sdl.events.clear();
     if (g_sdl.terminating) {
@@ -282,7 +410,10 @@ bool sdlWindowOpen() { return g_sdl.window != nullptr; }
 
 bool sdlClientSize(int* width, int* height) {
     if (g_sdl.window == nullptr) return false;
-    SDL_GetWindowSize(g_sdl.window, width, height);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(g_sdl.window, &w, &h);
+    *width = fromScreen(w);
+    *height = fromScreen(h);
     return true;
 }
 
@@ -295,7 +426,9 @@ bool sdlPollEvent(Event* out) {
 }
 
 void sdlPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels) {
-    if (g_sdl.window != nullptr) blit(g_sdl.window, pixels, width, height, pitchPixels);
+    // A minimised window shows nothing: the frame would be drawn for nobody.
+    if (g_sdl.window != nullptr && (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_MINIMIZED) == 0)
+        blit(g_sdl.window, pixels, width, height, pitchPixels);
 }
 
 void sdlMessageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void* ctx), void* ctx) {
@@ -303,8 +436,11 @@ void sdlMessageBox(const char* text, const char* caption, bool warningIcon, void
     Box box;
     box.layout = dialog::layout(text, warningIcon);
     SDL_Window* window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          box.layout.width, box.layout.height, SDL_WINDOW_SHOWN);
+                                          box.layout.width, box.layout.height, SDL_WINDOW_HIDDEN);
     if (window == nullptr) return;
+    scaleWindow(window, box.layout.width, box.layout.height);
+    if (g_sdl.scale != 1.0) SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowWindow(window);
     box.windowId = SDL_GetWindowID(window);
     if (g_sdl.window != nullptr) SDL_SetWindowModalFor(window, g_sdl.window);
     SDL_RaiseWindow(window);

@@ -30,7 +30,7 @@ bool nullDisplayInfo(DisplayInfo* out) {
     return true;
 }
 
-bool nullOpenWindow(const char*, int, int, int clientWidth, int clientHeight) {
+bool nullOpenWindow(const char*, int, int, int clientWidth, int clientHeight, bool) {
     if (g_null.windowOpen) return false;  // one window at a time, as with SDL
     g_null.windowOpen = true;
     g_null.visible = false;

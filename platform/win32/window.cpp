@@ -171,7 +171,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     const bool defaultPosition = x == CW_USEDEFAULT;
     if (!os::openWindow(windowName != nullptr ? windowName : "",
                         defaultPosition ? os::kDefaultPosition : x,
-                        defaultPosition ? os::kDefaultPosition : y, clientWidth, clientHeight))
+                        defaultPosition ? os::kDefaultPosition : y, clientWidth, clientHeight,
+                        (style & WS_THICKFRAME) != 0))
         return nullptr;
 
     win32::Window& window = g_win32.window;
