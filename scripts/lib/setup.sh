@@ -3,7 +3,7 @@
 
 QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libgmock-dev
                        libbenchmark-dev libstb-dev)
-QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
+QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox wmctrl)
 QUOREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Windows programs' cross compilers, and Wine (64-bit, with its own
 # Direct3D 9 and D3DX 9) to run them here; Wine's Direct3D draws with the
