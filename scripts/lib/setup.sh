@@ -38,9 +38,13 @@ quorel_require_packages() {
   fi
 }
 
-# Configures and builds one preset.
+# Configures and builds one preset: every target, or only the targets named
+# after it (and what they need).
 quorel_build() {
   local preset=$1
+  shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
+  cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}"
 }
