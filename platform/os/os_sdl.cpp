@@ -108,11 +108,6 @@ bool ensureVideo() {
         }
         // Closing the window is the program's decision (WM_CLOSE), not SDL's.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        // Frames are plain pixels put on the window surface. An accelerated
-        // window surface would make SDL destroy and recreate the native
-        // window at the first present (to give it a GL context), so the
-        // window the desktop and its tools saw first would vanish.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // A lost X display ends the program (display_lost_sdl.cpp): set before
         // SDL connects, so that a loss during its start-up is covered too, and
         // again after, in case SDL set a handler of its own meanwhile.
@@ -121,6 +116,15 @@ bool ensureVideo() {
         if (!g_sdl.videoReady) reportNoDisplay(true);
         if (g_sdl.videoReady) {
             x11::endOnDisplayLoss();
+            // Frames are plain pixels put on the window surface. On X11 an
+            // accelerated window surface would make SDL destroy and recreate
+            // the native window at the first present (to give it a GL
+            // context), so the window the desktop and its tools saw first
+            // would vanish. Wayland and DRM have no plain window surface:
+            // there SDL's accelerated one is the only way to show pixels.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             SDL_StopTextInput();  // characters come from the key table, not an input method
             std::atexit(SDL_Quit);
         }
