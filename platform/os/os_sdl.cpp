@@ -73,7 +73,8 @@ std::string visibleDrivers() {
     if (isSet("DISPLAY")) add("x11");
     // Without WAYLAND_DISPLAY a Wayland client connects to wayland-0.
     if (isSet("WAYLAND_DISPLAY") ||
-        (isSet("XDG_RUNTIME_DIR") && socketExists(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/wayland-0")))
+        (isSet("XDG_RUNTIME_DIR") &&
+         socketExists(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/wayland-0")))
         add("wayland");
     // A console without a window system: the screen itself, through DRM.
     if (access("/dev/dri/card0", F_OK) == 0) add("KMSDRM");
@@ -205,13 +206,15 @@ void blit(SDL_Window* window, const std::uint32_t* pixels, int width, int height
         SDL_BlitSurface(source, nullptr, target, nullptr);
     } else if (direct && target->format->format == SDL_PIXELFORMAT_RGB888) {
         SDL_SoftStretchLinear(source, nullptr, target, nullptr);
-    } else {
-        // Another colour layout (a 16-bit desktop): convert first, then filter.
+    } else if (target->format->BytesPerPixel == 4) {
+        // Another 32-bit layout: convert to it first, then filter.
         SDL_Surface* converted = SDL_ConvertSurface(source, target->format, 0);
-        if (converted == nullptr || target->format->BytesPerPixel != 4 ||
-            SDL_SoftStretchLinear(converted, nullptr, target, nullptr) != 0)
+        if (converted == nullptr || SDL_SoftStretchLinear(converted, nullptr, target, nullptr) != 0)
             SDL_BlitScaled(source, nullptr, target, nullptr);
         SDL_FreeSurface(converted);
+    } else {
+        // SDL filters only 32-bit pixels; a 16-bit window gets the nearest ones.
+        SDL_BlitScaled(source, nullptr, target, nullptr);
     }
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurface(window);
@@ -258,7 +261,8 @@ void boxEvent(Box& box, const SDL_Event& ev) {
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (ev.button.button == SDL_BUTTON_LEFT && box.layout.button.contains(pointFromScreen(ev.button.x), pointFromScreen(ev.button.y))) {
+            if (ev.button.button == SDL_BUTTON_LEFT &&
+                box.layout.button.contains(pointFromScreen(ev.button.x), pointFromScreen(ev.button.y))) {
                 box.pressed = true;
                 box.dirty = true;
             }
@@ -267,7 +271,8 @@ void boxEvent(Box& box, const SDL_Event& ev) {
             if (ev.button.button == SDL_BUTTON_LEFT && box.pressed) {
                 box.pressed = false;
                 box.dirty = true;
-                if (box.layout.button.contains(pointFromScreen(ev.button.x), pointFromScreen(ev.button.y))) box.done = true;
+                if (box.layout.button.contains(pointFromScreen(ev.button.x), pointFromScreen(ev.button.y)))
+                    box.done = true;
             }
             break;
         default:
@@ -366,10 +371,11 @@ void scaleWindow(SDL_Window* window, int width, int height) {
         const char* driver = SDL_GetCurrentVideoDriver();
         std::string resources;
         if (driver != nullptr && std::strcmp(driver, "x11") == 0)
-            g_sdl.scale = x11::desktopScale(x11::desktopResources(window, &resources) ? resources.c_str() : nullptr,
-                                       std::getenv("GDK_SCALE"));
+            g_sdl.scale = x11::desktopScale(
+                x11::desktopResources(window, &resources) ? resources.c_str() : nullptr, std::getenv("GDK_SCALE"));
     }
-    if (g_sdl.scale != 1.0) SDL_SetWindowSize(window, std::max(1, toScreen(width)), std::max(1, toScreen(height)));
+    if (g_sdl.scale != 1.0)
+        SDL_SetWindowSize(window, std::max(1, toScreen(width)), std::max(1, toScreen(height)));
 }
 
 bool sdlOpenWindow(const char* title, int x, int y, int clientWidth, int clientHeight, bool resizable) {
