@@ -1,6 +1,7 @@
-// The SDL2 backend: the one real window, its events, presentation, the
-// display's mode and the message box. The only file of the project that
-// includes SDL.
+// The SDL2 backend: the choice of a display, the one real window, its
+// events, presentation at the window's size and the desktop's scale, the
+// display's mode and the message box. With the other *_sdl.cpp files, the
+// only code of the project that includes SDL.
 #include <SDL.h>
 #include <errno.h>
 #include <sys/stat.h>
