@@ -25,8 +25,10 @@ struct Backend {
     void (*sleepMicroseconds)(std::uint64_t us);
 };
 
-const Backend& sdlBackend();  // os_sdl.cpp
-// Makes every later call use `chosen`; null goes back to the SDL backend.
+const Backend& sdlBackend();  // os_sdl.cpp (desktop builds)
+const Backend& webBackend();  // os_web.cpp (the WebAssembly build, in place of SDL)
+// Makes every later call use `chosen`; null goes back to the window backend
+// (SDL, or the page in the WebAssembly build).
 // Must be called before the first window is opened.
 void useBackend(const Backend* chosen);
 

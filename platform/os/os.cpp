@@ -6,10 +6,19 @@
 namespace os {
 namespace {
 
-const Backend* g_backend = nullptr;  // null until the first call: SDL
+const Backend* g_backend = nullptr;  // null until the first call: the window backend
+
+// The backend with a real window: SDL on the desktop; in a browser the page.
+const Backend& windowBackend() {
+#if defined(__EMSCRIPTEN__)
+    return webBackend();
+#else
+    return sdlBackend();
+#endif
+}
 
 const Backend& backend() {
-    if (g_backend == nullptr) g_backend = &sdlBackend();
+    if (g_backend == nullptr) g_backend = &windowBackend();
     return *g_backend;
 }
 

@@ -1,0 +1,18 @@
+# WebAssembly through Debian's emscripten: the toolchain file that ships with
+# it, found through em-config on the PATH.
+find_program(QUOREL_EM_CONFIG em-config)
+if(NOT QUOREL_EM_CONFIG)
+  message(FATAL_ERROR "em-config not found: install emscripten")
+endif()
+execute_process(COMMAND ${QUOREL_EM_CONFIG} EMSCRIPTEN_ROOT
+                OUTPUT_VARIABLE QUOREL_EMSCRIPTEN_ROOT OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE QUOREL_EM_CONFIG_RESULT)
+if(NOT QUOREL_EM_CONFIG_RESULT EQUAL 0 OR NOT EXISTS "${QUOREL_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake")
+  message(FATAL_ERROR "emscripten's toolchain file not found (em-config EMSCRIPTEN_ROOT)")
+endif()
+include(${QUOREL_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
+
+# Linking runs emscripten's JavaScript tools under node, which needs the
+# modules Debian installs outside node's own search path (acorn).
+set(QUOREL_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where node finds the modules emscripten's tools need")
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${QUOREL_NODE_PATH})

@@ -1,0 +1,249 @@
+// The browser backend: the page is the window. The canvas shows the frames,
+// the page's keyboard events become key events, the message box is an HTML
+// dialog and the clock is the page's. The only file of the platform layer
+// with WebAssembly glue; the page side (web/page.js) owns the DOM.
+//
+// The program keeps its own message loop. Whenever it waits (Present, Sleep,
+// a message box) this backend hands control back to the browser through
+// Asyncify and resumes when the browser calls back, so the page keeps
+// drawing and taking input while the loop seems to run without end.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "os/backend.h"
+
+namespace os {
+namespace {
+
+// ---- The page side ------------------------------------------------------------------
+// Every call goes to Module.quorelPage, which the page sets up before the
+// program starts (web/page.js).
+
+EM_JS(int, web_screen_width, (), { return (typeof screen !== 'undefined' && screen.width) | 0; });
+EM_JS(int, web_screen_height, (), { return (typeof screen !== 'undefined' && screen.height) | 0; });
+
+EM_JS(int, web_open_window, (const char* title, int width, int height), {
+    return Module.quorelPage.openWindow(UTF8ToString(title), width, height) ? 1 : 0;
+});
+EM_JS(void, web_show_window, (int visible), { Module.quorelPage.showWindow(visible !== 0); });
+EM_JS(void, web_close_window, (), { Module.quorelPage.closeWindow(); });
+
+// Copies the next waiting event into out[0..5] (kind, repeat, alt, shift,
+// ctrl, caps lock) and its KeyboardEvent.code into code, and returns 1; or
+// returns 0 when none waits.
+EM_JS(int, web_next_event, (int* out, char* code, int codeSize), {
+    const e = Module.quorelPage.nextEvent();
+    if (!e) return 0;
+    const fields = [e.kind, e.repeat, e.alt, e.shift, e.ctrl, e.caps];
+    for (let i = 0; i < fields.length; ++i) HEAP32[(out >> 2) + i] = fields[i] | 0;
+    stringToUTF8(e.code ? String(e.code) : "", code, codeSize);
+    return 1;
+});
+
+// Shows width x height RGBA bytes on the canvas.
+EM_JS(void, web_show_frame, (const std::uint8_t* rgba, int width, int height), {
+    Module.quorelPage.showFrame(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
+
+// How many animation frames the browser has run since the page started.
+EM_JS(double, web_frames_shown, (), { return Module.quorelPage.frames; });
+EM_ASYNC_JS(void, web_wait_frame, (), {
+    await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
+});
+
+EM_JS(void, web_show_message, (const char* text, const char* caption, int warning), {
+    Module.quorelPage.showMessage(UTF8ToString(text), UTF8ToString(caption), warning !== 0);
+});
+EM_JS(int, web_message_open, (), { return Module.quorelPage.messageOpen() ? 1 : 0; });
+
+// ---- Keys ---------------------------------------------------------------------------
+// The page names a key by its KeyboardEvent.code: the physical key, whatever
+// the keyboard layout, as the door's USB HID usages do.
+
+struct KeyName {
+    const char* code;
+    std::uint16_t key;
+};
+
+constexpr KeyName kKeys[] = {
+    {"Enter", kKeyReturn},          {"Escape", kKeyEscape},           {"Backspace", kKeyBackspace},
+    {"Tab", kKeyTab},               {"Space", kKeySpace},             {"CapsLock", kKeyCapsLock},
+    {"Pause", kKeyPause},           {"Insert", kKeyInsert},           {"Home", kKeyHome},
+    {"PageUp", kKeyPageUp},         {"Delete", kKeyDelete},           {"End", kKeyEnd},
+    {"PageDown", kKeyPageDown},     {"ArrowRight", kKeyRight},        {"ArrowLeft", kKeyLeft},
+    {"ArrowDown", kKeyDown},        {"ArrowUp", kKeyUp},              {"NumpadDivide", kKeyKeypadDivide},
+    {"NumpadMultiply", kKeyKeypadMultiply}, {"NumpadSubtract", kKeyKeypadMinus},
+    {"NumpadAdd", kKeyKeypadPlus},  {"NumpadEnter", kKeyKeypadEnter}, {"NumpadDecimal", kKeyKeypadPeriod},
+    {"ControlLeft", kKeyLeftCtrl},  {"ShiftLeft", kKeyLeftShift},     {"AltLeft", kKeyLeftAlt},
+    {"ControlRight", kKeyRightCtrl}, {"ShiftRight", kKeyRightShift},  {"AltRight", kKeyRightAlt},
+};
+
+// Letters, digits, keypad digits and function keys follow a pattern; the
+// rest come from kKeys. Returns kKeyNone for keys this backend does not name.
+std::uint16_t keyForCode(const char* code) {
+    const std::size_t n = std::strlen(code);
+    if (n == 4 && std::strncmp(code, "Key", 3) == 0 && code[3] >= 'A' && code[3] <= 'Z')
+        return static_cast<std::uint16_t>(kKeyA + (code[3] - 'A'));
+    if (n == 6 && std::strncmp(code, "Digit", 5) == 0 && code[5] >= '0' && code[5] <= '9')
+        return static_cast<std::uint16_t>(code[5] == '0' ? kKey0 : kKey1 + (code[5] - '1'));
+    if (n == 7 && std::strncmp(code, "Numpad", 6) == 0 && code[6] >= '0' && code[6] <= '9')
+        return static_cast<std::uint16_t>(code[6] == '0' ? kKeyKeypad0 : kKeyKeypad1 + (code[6] - '1'));
+    if ((n == 2 || n == 3) && code[0] == 'F' && code[1] >= '1' && code[1] <= '9') {
+        if (n == 3 && (code[2] < '0' || code[2] > '9')) return kKeyNone;
+        const int number = n == 2 ? code[1] - '0' : (code[1] - '0') * 10 + (code[2] - '0');
+        return number <= 12 ? static_cast<std::uint16_t>(kKeyF1 + number - 1) : kKeyNone;
+    }
+    for (const KeyName& k : kKeys)
+        if (std::strcmp(code, k.code) == 0) return k.key;
+    return kKeyNone;
+}
+
+// ---- State --------------------------------------------------------------------------
+
+enum PageEventKind { kPageKeyDown = 1, kPageKeyUp = 2, kPageExposed = 3, kPageClose = 4 };
+
+struct WebState {
+    bool windowOpen = false;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    std::vector<std::uint8_t> rgba;  // the frame in the canvas's byte order
+    double framesAtLastPresent = -1;
+    int boxDepth = 0;                // open message boxes
+};
+WebState g_web;
+
+bool webDisplayInfo(DisplayInfo* out) {
+    // A page always draws in 32-bit colour; the browser tells nothing of the
+    // display's refresh, and animation frames pace the presentation anyway.
+    out->bitsPerPixel = 32;
+    out->refreshHz = 60;
+    out->width = web_screen_width();
+    out->height = web_screen_height();
+    return true;
+}
+
+bool webOpenWindow(const char* title, int, int, int clientWidth, int clientHeight) {
+    if (g_web.windowOpen) return false;  // one window, as on the desktop
+    if (!web_open_window(title, clientWidth, clientHeight)) return false;
+    g_web.windowOpen = true;
+    g_web.clientWidth = clientWidth;
+    g_web.clientHeight = clientHeight;
+    g_web.framesAtLastPresent = -1;
+    return true;
+}
+
+void webShowWindow(bool visible) {
+    if (g_web.windowOpen) web_show_window(visible ? 1 : 0);
+}
+
+void webCloseWindow() {
+    if (!g_web.windowOpen) return;
+    web_close_window();
+    g_web.windowOpen = false;
+    g_web.clientWidth = 0;
+    g_web.clientHeight = 0;
+}
+
+bool webWindowOpen() { return g_web.windowOpen; }
+
+bool webClientSize(int* width, int* height) {
+    if (!g_web.windowOpen) return false;
+    *width = g_web.clientWidth;
+    *height = g_web.clientHeight;
+    return true;
+}
+
+bool webPollEvent(Event* out) {
+    int fields[6] = {};
+    char code[32] = {};
+    while (web_next_event(fields, code, static_cast<int>(sizeof(code)))) {
+        Event e;
+        switch (fields[0]) {
+            case kPageKeyDown:
+            case kPageKeyUp: {
+                // While a box is open its owner takes no keys.
+                if (g_web.boxDepth > 0 || !g_web.windowOpen) continue;
+                e.key = keyForCode(code);
+                if (e.key == kKeyNone) continue;
+                e.kind = fields[0] == kPageKeyDown ? EventKind::KeyDown : EventKind::KeyUp;
+                e.repeat = fields[1] != 0;
+                e.alt = fields[2] != 0;
+                e.shift = fields[3] != 0;
+                e.ctrl = fields[4] != 0;
+                e.capsLock = fields[5] != 0;
+                break;
+            }
+            case kPageExposed:
+                e.kind = EventKind::Exposed;
+                break;
+            case kPageClose:
+                e.kind = EventKind::CloseRequested;
+                break;
+            default:
+                continue;
+        }
+        if (!g_web.windowOpen) continue;
+        *out = e;
+        return true;
+    }
+    return false;
+}
+
+// Puts the frame on the canvas, then lets the browser run until it has
+// shown a frame since the previous present: at most one present per display
+// frame, and the page gets control at least once per present.
+void webPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels) {
+    if (!g_web.windowOpen) return;
+    g_web.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    std::uint8_t* out = g_web.rgba.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+        for (int x = 0; x < width; ++x, out += 4) {
+            const std::uint32_t p = row[x];
+            out[0] = static_cast<std::uint8_t>(p >> 16);
+            out[1] = static_cast<std::uint8_t>(p >> 8);
+            out[2] = static_cast<std::uint8_t>(p);
+            out[3] = 0xFF;  // the top byte of X8R8G8B8 means nothing: the canvas shows it opaque
+        }
+    }
+    web_show_frame(g_web.rgba.data(), width, height);
+    if (web_frames_shown() == g_web.framesAtLastPresent) web_wait_frame();
+    g_web.framesAtLastPresent = web_frames_shown();
+}
+
+void webMessageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void* ctx), void* ctx) {
+    // A box opened from inside another one's pump waits its turn: the page has
+    // one dialog, and the inner box ends before the outer one goes on.
+    ++g_web.boxDepth;
+    web_show_message(text, caption, warningIcon ? 1 : 0);
+    while (web_message_open()) {
+        if (pump != nullptr) pump(ctx);
+        emscripten_sleep(10);
+    }
+    --g_web.boxDepth;
+}
+
+std::uint64_t webNow() { return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0); }
+
+// Always yields to the browser, even for no time at all, so that a loop that
+// sleeps keeps the page alive.
+void webSleep(std::uint64_t us) {
+    const std::uint64_t ms = (us + 999) / 1000;
+    emscripten_sleep(static_cast<unsigned>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms));
+}
+
+}  // namespace
+
+const Backend& webBackend() {
+    static const Backend kBackend = {
+        webDisplayInfo, webOpenWindow, webShowWindow, webCloseWindow, webWindowOpen, webClientSize,
+        webPollEvent,   webPresent,    webMessageBox, webNow,         webSleep,
+    };
+    return kBackend;
+}
+
+}  // namespace os

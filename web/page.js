@@ -1,0 +1,117 @@
+// The page side of the browser backend (platform/os/os_web.cpp calls into
+// Module.quorelPage): the canvas the frames go to, the keyboard queue, the
+// message dialog. Also the shared start of the programs' pages.
+'use strict';
+
+// Keys the page keeps from the browser (no scrolling on arrows and Space, no
+// find-as-you-type on letters) and hands to the program. Keys with Ctrl or
+// the meta key held, and the function keys, stay the browser's, so that its
+// own shortcuts (reload, close, developer tools) keep working.
+const kProgramKeys = /^(Key[A-Z]|Digit[0-9]|Numpad.*|Arrow(Up|Down|Left|Right)|Space|Escape|Enter|Backspace|Tab|Home|End|PageUp|PageDown|Insert|Delete|Shift(Left|Right)|Alt(Left|Right)|CapsLock|Pause)$/;
+// Events waiting for the program; a page that stalls keeps the first ones.
+const kMaxQueuedEvents = 256;
+const kKeyDown = 1, kKeyUp = 2, kExposed = 3;
+
+class QuorelPage {
+  constructor(root) {
+    this.canvas = root.querySelector('canvas');
+    this.caption = root.querySelector('.caption');
+    this.status = root.querySelector('.status');
+    this.dialog = document.querySelector('dialog.message');
+    this.context = this.canvas.getContext('2d');
+    this.scratch = null;  // for frames of another size than the canvas
+    this.events = [];
+    this.frames = 0;      // animation frames the browser has run
+    this.framesShown = 0; // frames the program has put on the canvas
+    this.messageIsOpen = false;
+    this.state = 'loading';
+
+    const tick = () => { this.frames++; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+    window.addEventListener('keydown', (e) => this.key(e, kKeyDown));
+    window.addEventListener('keyup', (e) => this.key(e, kKeyUp));
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'visible') this.queue({kind: kExposed});
+    });
+    this.dialog.addEventListener('close', () => {
+      this.messageIsOpen = false;
+      if (this.state === 'message') this.setState(this.canvas.hidden ? 'loading' : 'running');
+    });
+  }
+
+  setState(state, text) {
+    this.state = state;
+    document.body.dataset.state = state;
+    if (text !== undefined) this.status.textContent = text;
+  }
+
+  queue(event) {
+    if (this.events.length < kMaxQueuedEvents) this.events.push(event);
+  }
+
+  key(e, kind) {
+    if (this.messageIsOpen) return;  // the dialog takes the keys (Enter, Space, Escape close it)
+    if (e.ctrlKey || e.metaKey || !kProgramKeys.test(e.code)) return;
+    e.preventDefault();
+    this.queue({kind: kind, code: e.code, repeat: e.repeat, alt: e.altKey, shift: e.shiftKey,
+                ctrl: false, caps: e.getModifierState && e.getModifierState('CapsLock')});
+  }
+
+  // ---- Called by the program ----
+  openWindow(title, width, height) {
+    this.canvas.width = Math.max(1, width);
+    this.canvas.height = Math.max(1, height);
+    this.caption.textContent = title;
+    document.title = title;
+    return true;
+  }
+  showWindow(visible) {
+    this.canvas.hidden = !visible;
+    if (visible && this.state === 'loading') this.setState('running', '');
+  }
+  closeWindow() {
+    this.canvas.hidden = true;
+    this.events = [];
+    this.setState('ended', 'The demo has ended. Reload the page to start it again.');
+  }
+  nextEvent() { return this.events.shift(); }
+  showFrame(rgba, width, height) {
+    const image = new ImageData(rgba, width, height);
+    if (width === this.canvas.width && height === this.canvas.height) {
+      this.context.putImageData(image, 0, 0);
+    } else {
+      // Stretched over the whole client area, as the desktop window does.
+      if (!this.scratch) this.scratch = document.createElement('canvas');
+      this.scratch.width = width;
+      this.scratch.height = height;
+      this.scratch.getContext('2d').putImageData(image, 0, 0);
+      this.context.drawImage(this.scratch, 0, 0, this.canvas.width, this.canvas.height);
+    }
+    this.framesShown++;
+  }
+  showMessage(text, caption, warning) {
+    this.dialog.querySelector('.message-caption').textContent = caption;
+    this.dialog.querySelector('.message-text').textContent = text;
+    this.dialog.querySelector('.message-icon').hidden = !warning;
+    this.messageIsOpen = true;
+    this.setState('message');
+    this.dialog.showModal();
+    this.dialog.querySelector('button').focus();
+  }
+  messageOpen() { return this.messageIsOpen; }
+}
+
+// The settings every program of ours starts with: one device thread (the
+// page is not cross-origin isolated, so there are no workers to share a
+// frame with), output to the console, failures on the page.
+function quorelModule(page, extra) {
+  const module = Object.assign({
+    quorelPage: page,
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    preRun: [],
+    onAbort: (what) => page.setState('failed', 'The demo stopped: ' + what),
+  }, extra || {});
+  module.preRun.push(() => { ENV.QUOREL_DEVICE_THREADS = '1'; });
+  return module;
+}
