@@ -74,6 +74,11 @@ class QuorelPage {
     this.events = [];
     this.setState('ended', 'The demo has ended. Reload the page to start it again.');
   }
+  // The program has returned from main; its window, if still open, goes
+  // with it, as a process's windows do.
+  programEnded() {
+    if (this.state !== 'ended' && this.state !== 'failed') this.closeWindow();
+  }
   nextEvent() { return this.events.shift(); }
   showFrame(rgba, width, height) {
     const image = new ImageData(rgba, width, height);
@@ -102,15 +107,17 @@ class QuorelPage {
 }
 
 // The settings every program of ours starts with: one device thread (the
-// page is not cross-origin isolated, so there are no workers to share a
-// frame with), output to the console, failures on the page.
+// build has no threads: a page that is not cross-origin isolated cannot share
+// memory with workers), output to the console, failures on the page. page is
+// the QuorelPage of a program with a window, null for the command-line ones.
 function quorelModule(page, extra) {
   const module = Object.assign({
     quorelPage: page,
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     preRun: [],
-    onAbort: (what) => page.setState('failed', 'The demo stopped: ' + what),
+    onAbort: (what) => page && page.setState('failed', 'The demo stopped: ' + what),
+    onExit: () => page && page.programEnded(),
   }, extra || {});
   module.preRun.push(() => { ENV.QUOREL_DEVICE_THREADS = '1'; });
   return module;

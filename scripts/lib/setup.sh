@@ -14,6 +14,9 @@ QUOREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 QUOREL_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 libwine
                          libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1
                          libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1)
+# The web page (emscripten, and node for its tools) and its tests (headless
+# Chromium, driven from node with the npm packages in web/package-lock.json).
+QUOREL_WEB_PACKAGES=(emscripten nodejs chromium)
 
 # Installs the named Debian packages that are missing: with apt-get when
 # running as root, otherwise prints the exact command and stops.
@@ -47,4 +50,10 @@ quorel_build() {
   [ $# -eq 0 ] || targets=(--target "$@")
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}"
+}
+
+# npm for the browser tests' driver: some node packages bring it, Debian's
+# comes apart; installed only when the command is missing.
+quorel_require_npm() {
+  command -v npm >/dev/null 2>&1 || quorel_require_packages npm
 }

@@ -19,7 +19,7 @@ async function launchChromium() {
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-dev-shm-usage', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
     '--window-size=1000,800', 'about:blank',
-  ], {stdio: ['ignore', 'ignore', 'pipe']});
+  ], {stdio: ['ignore', 'ignore', 'pipe'], detached: true});
   const port = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('chromium did not start:\n' + text)), 30000);
@@ -33,10 +33,18 @@ async function launchChromium() {
     });
     child.once('exit', (code) => reject(new Error(`chromium exited (${code}):\n${text}`)));
   });
+  // Ends the browser's whole process group (its helpers too), then removes
+  // the profile.
   const close = async () => {
-    child.kill('SIGTERM');
-    await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
-    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+    const exited = new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
+    try {
+      process.kill(-child.pid, 'SIGTERM');
+    } catch (e) {
+      // already gone
+    }
+    await exited;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
   };
   return {port, close};
 }
@@ -92,10 +100,12 @@ class Tab {
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
-  // A key as the keyboard sends it: down, then up.
+  // A key as the keyboard sends it: down (with the text it types, which is
+  // what activates a focused button on Enter), then up.
   async press(code, key, keyCode) {
     const base = {code, key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode};
-    await this.client.Input.dispatchKeyEvent({type: 'rawKeyDown', ...base});
+    const text = key === 'Enter' ? '\r' : key.length === 1 ? key : undefined;
+    await this.client.Input.dispatchKeyEvent({type: text ? 'keyDown' : 'rawKeyDown', text, ...base});
     await this.client.Input.dispatchKeyEvent({type: 'keyUp', ...base});
   }
   // The canvas's pixels as {width, height, rgba: Buffer}, read in the page.
