@@ -22,6 +22,7 @@ bool cpuHasAvx2() {
 
 Isa bestIsa() {
     if (cpuHasAvx2()) return Isa::Avx2;
+    if (simd128Compiled()) return Isa::Simd128;
 #if defined(__SSE2__)
     return Isa::Sse2;
 #else
@@ -68,6 +69,7 @@ Isa activeIsa() { return Isa(isaSetting().load(std::memory_order_relaxed)); }
 
 void forceIsa(Isa isa) {
     if (isa == Isa::Avx2 && !cpuHasAvx2()) isa = Isa::Sse2;
+    if (isa == Isa::Simd128 && !simd128Compiled()) isa = Isa::Scalar;
 #if !defined(__SSE2__)
     if (isa == Isa::Sse2) isa = Isa::Scalar;
 #endif

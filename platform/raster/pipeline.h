@@ -202,6 +202,9 @@ ShadeFn scalarShadeFunction(unsigned variant);
 ShadeFn sse2ShadeFunction(unsigned variant);
 ShadeFn avx2ShadeFunction(unsigned variant);
 bool avx2Compiled();
+// WebAssembly SIMD; null and false outside the WebAssembly build.
+ShadeFn simd128ShadeFunction(unsigned variant);
+bool simd128Compiled();
 
 // Point sample with wrap, row 0 at the top; alpha 255 without an alpha channel.
 std::uint32_t sampleTexel(const Texture& texture, float u, float v);

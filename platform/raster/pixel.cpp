@@ -175,6 +175,7 @@ ShadeFn sse2ShadeFunction(unsigned variant) {
 
 ShadeFn shadeFunction(Isa isa, unsigned variant) {
     if (isa == Isa::Avx2 && avx2Compiled()) return avx2ShadeFunction(variant);
+    if (isa == Isa::Simd128) return simd128Compiled() ? simd128ShadeFunction(variant) : scalarShadeFunction(variant);
     if (isa != Isa::Scalar) return sse2ShadeFunction(variant);
     return scalarShadeFunction(variant);
 }

@@ -201,7 +201,8 @@ void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, st
 
 // Which pixel-loop implementation runs: chosen at start-up from the CPU, or
 // forced (tests compare the SIMD paths with the scalar reference).
-enum class Isa { Scalar, Sse2, Avx2 };
+// Simd128 is WebAssembly's 128-bit SIMD, the vector path of the browser build.
+enum class Isa { Scalar, Sse2, Avx2, Simd128 };
 Isa activeIsa();
 void forceIsa(Isa isa);  // clamps to what the CPU supports
 

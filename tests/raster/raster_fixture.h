@@ -110,7 +110,7 @@ inline bool shadeScreenTriangle(const raster::DrawState& state, Target& target, 
 inline std::vector<raster::Isa> availableIsas() {
     std::vector<raster::Isa> isas;
     const raster::Isa saved = raster::activeIsa();
-    for (raster::Isa isa : {raster::Isa::Scalar, raster::Isa::Sse2, raster::Isa::Avx2}) {
+    for (raster::Isa isa : {raster::Isa::Scalar, raster::Isa::Sse2, raster::Isa::Avx2, raster::Isa::Simd128}) {
         raster::forceIsa(isa);
         if (raster::activeIsa() == isa) isas.push_back(isa);
     }
@@ -119,7 +119,13 @@ inline std::vector<raster::Isa> availableIsas() {
 }
 
 inline const char* isaName(raster::Isa isa) {
-    return isa == raster::Isa::Scalar ? "scalar" : isa == raster::Isa::Sse2 ? "sse2" : "avx2";
+    switch (isa) {
+        case raster::Isa::Scalar: return "scalar";
+        case raster::Isa::Sse2: return "sse2";
+        case raster::Isa::Avx2: return "avx2";
+        case raster::Isa::Simd128: return "simd128";
+    }
+    return "?";
 }
 
 // Restores the instruction set chosen at start-up when a test ends.

@@ -1,6 +1,7 @@
 // The demo in headless Chromium: the page shows the default scene, a key
-// turns the background off, a missing bitmap shows the start-up message, and
-// a frame drawn by the WebAssembly build is the desktop build's, bit for bit.
+// turns the background off, a missing bitmap shows the start-up message, a
+// frame drawn by the WebAssembly build is the desktop build's, bit for bit,
+// and the rasterizer's vector path there matches its scalar reference.
 //
 // The page's frames follow the page's clock, so they are compared with the
 // desktop build's captures on the pixels that stay the same across the
@@ -151,4 +152,15 @@ test('a frame drawn by the WebAssembly build is the desktop build\'s, bit for bi
     const web = Buffer.from(await tab.evaluate("quorelTool.readFile('/frame.png')"), 'base64');
     assert.ok(web.equals(native), `the frame differs for ${args.join(' ')}`);
   }
+});
+
+test('the rasterizer\'s comparison tests pass in the page, through the WebAssembly SIMD path', async () => {
+  const tab = await browser.page('tool.html?program=quorel-raster-tests');
+  await tab.waitFor('window.quorelTool && quorelTool.done', 300000);
+  const output = await tab.evaluate('quorelTool.output');
+  assert.strictEqual(await tab.evaluate('quorelTool.exitCode'), 0, output);
+  // A skip would mean the page has no vector path to compare.
+  assert.doesNotMatch(output, /SKIPPED|[1-9]\d* skipped/, output);
+  assert.match(output, /\[ {7}OK \] IsaEquivalence\.RandomTrianglesAndStatesMatch/, output);
+  assert.match(output, /^[1-9]\d* passed, 0 failed, 0 skipped$/m, output);
 });
