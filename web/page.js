@@ -119,6 +119,9 @@ function quorelModule(page, extra) {
     onAbort: (what) => page && page.setState('failed', 'The demo stopped: ' + what),
     onExit: () => page && page.programEnded(),
   }, extra || {});
-  module.preRun.push(() => { ENV.QUOREL_DEVICE_THREADS = '1'; });
+  // ENV exists only in a program that reads its environment.
+  module.preRun.push(() => {
+    if (typeof ENV !== 'undefined') ENV.QUOREL_DEVICE_THREADS = '1';
+  });
   return module;
 }
