@@ -126,7 +126,8 @@ bool webDisplayInfo(DisplayInfo* out) {
     return true;
 }
 
-bool webOpenWindow(const char* title, int, int, int clientWidth, int clientHeight) {
+// The canvas keeps the client size: a page has no frame to drag.
+bool webOpenWindow(const char* title, int, int, int clientWidth, int clientHeight, bool) {
     if (g_web.windowOpen) return false;  // one window, as on the desktop
     if (!web_open_window(title, clientWidth, clientHeight)) return false;
     g_web.windowOpen = true;
