@@ -13,26 +13,11 @@
 namespace d3d9 {
 namespace {
 
-float floatFromBits(DWORD bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-raster::Color toColor(const D3DCOLORVALUE& c) { return {c.r, c.g, c.b, c.a}; }
-raster::Vec3 toVec(const D3DVECTOR& v) { return {v.x, v.y, v.z}; }
-
 D3DMATRIX identityMatrix() {
     D3DMATRIX m;
     std::memset(&m, 0, sizeof m);
     m._11 = m._22 = m._33 = m._44 = 1.0f;
     return m;
-}
-
-raster::Matrix toMatrix(const D3DMATRIX& m) {
-    raster::Matrix r;
-    std::memcpy(r.m, m.m, sizeof r.m);
-    return r;
 }
 
 bool isTransformState(DWORD state) {
@@ -427,79 +412,6 @@ HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStre
 }
 
 // ---- Drawing --------------------------------------------------------------------------
-
-void Device::rebuildDrawState() {
-    const auto rs = [this](D3DRENDERSTATETYPE s) { return renderStates_[s]; };
-    raster::DrawState& d = drawState_;
-    d.world = toMatrix(transforms_[D3DTS_WORLD]);
-    d.view = toMatrix(transforms_[D3DTS_VIEW]);
-    d.projection = toMatrix(transforms_[D3DTS_PROJECTION]);
-    d.viewport = {static_cast<int>(viewport_.X), static_cast<int>(viewport_.Y),
-                  static_cast<int>(viewport_.Width), static_cast<int>(viewport_.Height),
-                  viewport_.MinZ, viewport_.MaxZ};
-
-    d.lighting = rs(D3DRS_LIGHTING) != FALSE;
-    d.colorVertex = rs(D3DRS_COLORVERTEX) != FALSE;
-    d.normalizeNormals = rs(D3DRS_NORMALIZENORMALS) != FALSE;
-    d.ambient = rs(D3DRS_AMBIENT);
-    d.diffuseSource = rs(D3DRS_DIFFUSEMATERIALSOURCE);
-    d.ambientSource = rs(D3DRS_AMBIENTMATERIALSOURCE);
-    d.specularSource = rs(D3DRS_SPECULARMATERIALSOURCE);
-    d.emissiveSource = rs(D3DRS_EMISSIVEMATERIALSOURCE);
-    d.material = {toColor(material_.Diffuse), toColor(material_.Ambient),
-                  toColor(material_.Specular), toColor(material_.Emissive), material_.Power};
-    for (int i = 0; i < kMaxLights; ++i) {
-        const D3DLIGHT9& l = lights_[i];
-        raster::Light& r = d.lights[i];
-        r.enabled = lightEnabled_[i];
-        r.type = static_cast<std::uint32_t>(l.Type);
-        r.diffuse = toColor(l.Diffuse);
-        r.specular = toColor(l.Specular);
-        r.ambient = toColor(l.Ambient);
-        r.position = toVec(l.Position);
-        r.direction = toVec(l.Direction);
-        r.range = l.Range;
-        r.falloff = l.Falloff;
-        r.attenuation0 = l.Attenuation0;
-        r.attenuation1 = l.Attenuation1;
-        r.attenuation2 = l.Attenuation2;
-        r.theta = l.Theta;
-        r.phi = l.Phi;
-    }
-
-    d.fogEnable = rs(D3DRS_FOGENABLE) != FALSE;
-    d.fogVertexMode = rs(D3DRS_FOGVERTEXMODE);
-    d.fogTableMode = rs(D3DRS_FOGTABLEMODE);
-    d.rangeFogEnable = rs(D3DRS_RANGEFOGENABLE) != FALSE;
-    d.fogStart = floatFromBits(rs(D3DRS_FOGSTART));
-    d.fogEnd = floatFromBits(rs(D3DRS_FOGEND));
-    d.fogDensity = floatFromBits(rs(D3DRS_FOGDENSITY));
-    d.fogColor = rs(D3DRS_FOGCOLOR);
-
-    d.cullMode = rs(D3DRS_CULLMODE);
-    d.shadeMode = rs(D3DRS_SHADEMODE);
-
-    const std::array<DWORD, kStageStateCount>& st = stageStates_[0];
-    d.colorOp = st[D3DTSS_COLOROP];
-    d.colorArg1 = st[D3DTSS_COLORARG1];
-    d.colorArg2 = st[D3DTSS_COLORARG2];
-    d.alphaOp = st[D3DTSS_ALPHAOP];
-    d.alphaArg1 = st[D3DTSS_ALPHAARG1];
-    d.alphaArg2 = st[D3DTSS_ALPHAARG2];
-    d.texture = textures_[0] != nullptr ? &textures_[0]->rasterTexture() : nullptr;
-
-    d.alphaTestEnable = rs(D3DRS_ALPHATESTENABLE) != FALSE;
-    d.alphaFunc = rs(D3DRS_ALPHAFUNC);
-    d.alphaRef = rs(D3DRS_ALPHAREF);
-    d.zEnable = hasDepth_ && rs(D3DRS_ZENABLE) != D3DZB_FALSE;
-    d.zWriteEnable = rs(D3DRS_ZWRITEENABLE) != FALSE;
-    d.zFunc = rs(D3DRS_ZFUNC);
-    d.alphaBlendEnable = rs(D3DRS_ALPHABLENDENABLE) != FALSE;
-    d.srcBlend = rs(D3DRS_SRCBLEND);
-    d.destBlend = rs(D3DRS_DESTBLEND);
-    d.colorWriteEnable = rs(D3DRS_COLORWRITEENABLE);
-    drawStateDirty_ = false;
-}
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
                               UINT PrimitiveCount) {

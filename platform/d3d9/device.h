@@ -89,7 +89,7 @@ public:
     ~Device() override;
 
 private:
-    void rebuildDrawState();
+    void rebuildDrawState();  // translate.cpp
     void resolvePendingClear();
 
     // A whole-viewport colour clear is kept pending until the back buffer is

@@ -50,33 +50,45 @@ void clearDepth(const DepthTarget& target, const Rect& rect, float z) {
 
 void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, std::uint32_t* dst,
                  int dstPitch, const Rect& dstRect) {
+    stretchCopy(src, srcPitch, srcRect, dst, dstPitch, dstRect, dstRect);
+}
+
+void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, std::uint32_t* dst,
+                 int dstPitch, const Rect& dstRect, const Rect& clip) {
     const int srcW = srcRect.right - srcRect.left, srcH = srcRect.bottom - srcRect.top;
     const int dstW = dstRect.right - dstRect.left, dstH = dstRect.bottom - dstRect.top;
     if (!src || !dst || srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
+    // The destination pixels written, relative to dstRect.
+    const int firstX = std::max(clip.left, dstRect.left) - dstRect.left;
+    const int endX = std::min(clip.right, dstRect.right) - dstRect.left;
+    const int firstY = std::max(clip.top, dstRect.top) - dstRect.top;
+    const int endY = std::min(clip.bottom, dstRect.bottom) - dstRect.top;
+    if (firstX >= endX || firstY >= endY) return;
+    const int width = endX - firstX;
 
     // The column mapping as runs of consecutive source pixels; near 1:1
     // ratios (799 -> 792) give long runs that copy at memcpy speed. Scratch
     // is per thread and kept, so repeated copies allocate nothing.
     thread_local std::vector<Run> runs;
     runs.clear();
-    for (int d = 0; d < dstW; ++d) {
+    for (int d = firstX; d < endX; ++d) {
         const int s = srcRect.left + sourceIndex(d, srcW, dstW);
         if (!runs.empty() && runs.back().src + runs.back().length == s &&
-            runs.back().dst + runs.back().length == d)
+            runs.back().dst + runs.back().length == d - firstX)
             ++runs.back().length;
         else
-            runs.push_back({d, s, 1});
+            runs.push_back({d - firstX, s, 1});
     }
-    const bool perPixel = runs.size() * 8 > std::size_t(dstW);  // short runs: plain loop
+    const bool perPixel = runs.size() * 8 > std::size_t(width);  // short runs: plain loop
 
     const std::uint32_t* previousSource = nullptr;
     const std::uint32_t* previousDest = nullptr;
-    for (int dy = 0; dy < dstH; ++dy) {
+    for (int dy = firstY; dy < endY; ++dy) {
         const int sy = srcRect.top + sourceIndex(dy, srcH, dstH);
         const std::uint32_t* sRow = src + std::ptrdiff_t(sy) * srcPitch;
-        std::uint32_t* dRow = dst + std::ptrdiff_t(dstRect.top + dy) * dstPitch + dstRect.left;
+        std::uint32_t* dRow = dst + std::ptrdiff_t(dstRect.top + dy) * dstPitch + dstRect.left + firstX;
         if (sRow == previousSource) {
-            std::memcpy(dRow, previousDest, sizeof(std::uint32_t) * std::size_t(dstW));
+            std::memcpy(dRow, previousDest, sizeof(std::uint32_t) * std::size_t(width));
         } else if (perPixel) {
             for (const Run& run : runs)
                 for (int i = 0; i < run.length; ++i) dRow[run.dst + i] = sRow[run.src + i];

@@ -1,39 +1,13 @@
-// drawTriangleList: validation, vertex processing, clipping, setup and the
-// span loop chosen once per draw; and the choice of instruction set.
+// A draw's way to its triangles (validation, vertex processing, clipping,
+// set-up, the span loop chosen once per draw), and drawTriangleList, which
+// shades each triangle as it comes.
 #include "raster/pipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace raster {
 namespace {
-
-constexpr std::uint32_t kShadeFlat = 1;
-constexpr std::uint32_t kCullNone = 1, kCullClockwise = 2, kCullCounterClockwise = 3;
-
-bool cpuHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    return avx2Compiled() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-    return false;
-#endif
-}
-
-Isa bestIsa() {
-    if (cpuHasAvx2()) return Isa::Avx2;
-    if (simd128Compiled()) return Isa::Simd128;
-#if defined(__SSE2__)
-    return Isa::Sse2;
-#else
-    return Isa::Scalar;
-#endif
-}
-
-std::atomic<int>& isaSetting() {
-    static std::atomic<int> isa{int(bestIsa())};
-    return isa;
-}
 
 struct Viewer {
     float x, y, halfWidth, halfHeight, minZ, depthScale;
@@ -45,13 +19,13 @@ ScreenVertex project(const ClipVertex& c, const Viewer& view) {
     s.x = view.x + (1.0f + c.x * s.rhw) * view.halfWidth;
     s.y = view.y + (1.0f - c.y * s.rhw) * view.halfHeight;
     s.z = view.minZ + c.z * s.rhw * view.depthScale;
-    s.attr[0] = c.r;
-    s.attr[1] = c.g;
-    s.attr[2] = c.b;
-    s.attr[3] = c.a;
-    s.attr[4] = c.u;
-    s.attr[5] = c.v;
-    s.attr[6] = c.fog;
+    s.attr[kAttrRed] = c.r;
+    s.attr[kAttrGreen] = c.g;
+    s.attr[kAttrBlue] = c.b;
+    s.attr[kAttrAlpha] = c.a;
+    s.attr[kAttrU] = c.u;
+    s.attr[kAttrV] = c.v;
+    s.attr[kAttrFog] = c.fog;
     return s;
 }
 
@@ -65,20 +39,9 @@ bool validDepth(const DepthTarget* t) {
 Context::Context() : impl_(new Impl) {}
 Context::~Context() = default;
 
-Isa activeIsa() { return Isa(isaSetting().load(std::memory_order_relaxed)); }
-
-void forceIsa(Isa isa) {
-    if (isa == Isa::Avx2 && !cpuHasAvx2()) isa = Isa::Sse2;
-    if (isa == Isa::Simd128 && !simd128Compiled()) isa = Isa::Scalar;
-#if !defined(__SSE2__)
-    if (isa == Isa::Sse2) isa = Isa::Scalar;
-#endif
-    isaSetting().store(int(isa), std::memory_order_relaxed);
-}
-
-Result drawTriangleList(Context& context, const DrawState& state, const VertexStream& stream,
-                        std::uint32_t startVertex, std::uint32_t primitiveCount,
-                        const ColorTarget& color, const DepthTarget* depth) {
+Result setupTriangles(Context& context, const DrawState& state, const VertexStream& stream,
+                      std::uint32_t startVertex, std::uint32_t primitiveCount, const ColorTarget& color,
+                      const DepthTarget* depth, TriangleSink& sink) {
     VertexLayout layout;
     if (!makeVertexLayout(stream.fvf, &layout)) return Result::InvalidCall;
     if (stream.stride < layout.size) return Result::InvalidCall;
@@ -92,11 +55,11 @@ Result drawTriangleList(Context& context, const DrawState& state, const VertexSt
 
     // The pixels a draw may touch: viewport, colour target and (when the
     // depth test runs) the depth buffer.
-    const bool hasDepth = state.zEnable && validDepth(depth);
+    const bool depthTest = state.depthTest && validDepth(depth);
     Scissor scissor{std::max(state.viewport.x, 0), std::max(state.viewport.y, 0),
                     int(std::min<std::int64_t>(std::int64_t(state.viewport.x) + state.viewport.width, color.width)),
                     int(std::min<std::int64_t>(std::int64_t(state.viewport.y) + state.viewport.height, color.height))};
-    if (hasDepth) {
+    if (depthTest) {
         scissor.right = std::min(scissor.right, depth->width);
         scissor.bottom = std::min(scissor.bottom, depth->height);
     }
@@ -110,13 +73,13 @@ Result drawTriangleList(Context& context, const DrawState& state, const VertexSt
     processVertices(setup, stream.data + std::size_t(startVertex) * stream.stride, stream.stride,
                     std::uint32_t(vertexCount), vertices);
 
-    PixelState ps;
-    resolvePixelState(state, hasDepth, &ps);
-    const ShadeFn shade = shadeFunction(activeIsa(), shadeVariant(ps));
-    const RasterTarget target{color.pixels, color.pitch, hasDepth ? depth->values : nullptr,
-                              hasDepth ? depth->pitch : 0};
-    if (scratch.spans.size() < std::size_t(scissor.bottom - scissor.top)) scratch.spans.resize(scissor.bottom - scissor.top);
-    Span* spans = scratch.spans.data();
+    PreparedDraw draw;
+    resolvePixelState(state, depthTest, &draw.pixels);
+    draw.shade = shadeFunction(activeIsa(), shadeVariant(draw.pixels));
+    draw.scissor = scissor;
+    draw.target = RasterTarget{color.pixels, color.pitch, depthTest ? depth->values : nullptr,
+                               depthTest ? depth->pitch : 0};
+    sink.begin(draw);
 
     const Viewport& vp = state.viewport;
     const Viewer viewer{float(vp.x), float(vp.y), float(vp.width) * 0.5f, float(vp.height) * 0.5f, vp.minZ,
@@ -127,16 +90,14 @@ Result drawTriangleList(Context& context, const DrawState& state, const VertexSt
     const float guard = std::max(1.0f, 32768.0f / float(std::max(std::max(vp.width, vp.height), 1)));
 
     auto rasterize = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                         std::uint32_t cullMode) {
+                         Cull cull) {
         Triangle tri;
-        if (!setupTriangle(a, b, c, cullMode, scissor, &tri)) return;
-        const int count = coverRows(tri, spans);
-        if (count > 0) shade(tri, ps, spans, count, target);
+        if (setupTriangle(a, b, c, cull, scissor, &tri)) sink.triangle(tri);
     };
 
     for (std::uint32_t t = 0; t < primitiveCount; ++t) {
         ClipVertex v[3] = {vertices[3 * t], vertices[3 * t + 1], vertices[3 * t + 2]};
-        if (state.shadeMode == kShadeFlat) {
+        if (state.shadeMode == ShadeMode::Flat) {
             for (int i = 1; i < 3; ++i) {
                 v[i].r = v[0].r;
                 v[i].g = v[0].g;
@@ -147,7 +108,7 @@ Result drawTriangleList(Context& context, const DrawState& state, const VertexSt
         const std::uint32_t c0 = clipCode(v[0], guard), c1 = clipCode(v[1], guard), c2 = clipCode(v[2], guard);
         if ((c0 & c1 & c2) != 0) continue;
         if ((c0 | c1 | c2) == 0) {
-            rasterize(project(v[0], viewer), project(v[1], viewer), project(v[2], viewer), state.cullMode);
+            rasterize(project(v[0], viewer), project(v[1], viewer), project(v[2], viewer), state.cull);
             continue;
         }
         ClipPolygon polygon;
@@ -165,13 +126,42 @@ Result drawTriangleList(Context& context, const DrawState& state, const VertexSt
         // on the y-down screen); its fan triangles then only drop slivers
         // whose snapped winding disagrees with the polygon.
         if (!(area2 != 0.0)) continue;
-        if (state.cullMode == kCullCounterClockwise && area2 < 0) continue;
-        if (state.cullMode == kCullClockwise && area2 > 0) continue;
-        const std::uint32_t keep = area2 > 0 ? kCullCounterClockwise : kCullClockwise;
+        if (state.cull == Cull::CounterClockwise && area2 < 0) continue;
+        if (state.cull == Cull::Clockwise && area2 > 0) continue;
+        const Cull keep = area2 > 0 ? Cull::CounterClockwise : Cull::Clockwise;
         for (int i = 1; i + 1 < polygon.count; ++i) rasterize(s[0], s[i], s[i + 1], keep);
     }
-    (void)kCullNone;
     return Result::Ok;
+}
+
+namespace {
+
+// Shades each triangle at once.
+class ImmediateSink final : public TriangleSink {
+public:
+    explicit ImmediateSink(std::vector<Span>& spans) : spans_(spans) {}
+    void begin(const PreparedDraw& draw) override {
+        draw_ = draw;
+        const std::size_t rows = std::size_t(draw.scissor.bottom - draw.scissor.top);
+        if (spans_.size() < rows) spans_.resize(rows);
+    }
+    void triangle(const Triangle& tri) override {
+        const int count = coverRows(tri, spans_.data());
+        if (count > 0) draw_.shade(tri, draw_.pixels, spans_.data(), count, draw_.target);
+    }
+
+private:
+    std::vector<Span>& spans_;
+    PreparedDraw draw_{};
+};
+
+}  // namespace
+
+Result drawTriangleList(Context& context, const DrawState& state, const VertexStream& stream,
+                        std::uint32_t startVertex, std::uint32_t primitiveCount,
+                        const ColorTarget& color, const DepthTarget* depth) {
+    ImmediateSink sink(context.impl()->spans);
+    return setupTriangles(context, state, stream, startVertex, primitiveCount, color, depth, sink);
 }
 
 }  // namespace raster

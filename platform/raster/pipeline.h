@@ -45,7 +45,7 @@ struct ClipVertex {
 // lights moved to camera space. Built once per draw.
 struct VertexSetup {
     struct CameraLight {
-        std::uint32_t type;
+        LightType type;
         Color diffuse, ambient;
         Vec3 position;   // camera space
         Vec3 towardLight;  // directional and spot: unit vector against the light's direction
@@ -58,12 +58,12 @@ struct VertexSetup {
     float normalMatrix[3][3];  // inverse-transpose of worldView, 3x3 part
     bool lighting = false;
     bool normalizeNormals = false;
-    bool fog = false;  // vertex fog factors computed
+    FogMode fog = FogMode::None;  // None: no fog factor computed
     bool rangeFog = false;
-    std::uint32_t fogMode = 0;
     float fogStart = 0, fogEnd = 1, fogDensity = 1;
     Color globalAmbient{0, 0, 0, 0};
-    std::uint32_t diffuseSource = 0, ambientSource = 0, emissiveSource = 0;
+    MaterialSource diffuseSource = MaterialSource::Material, ambientSource = MaterialSource::Material,
+                   emissiveSource = MaterialSource::Material;
     Material material;
     int lightCount = 0;
     CameraLight lights[kMaxLights];
@@ -73,7 +73,7 @@ Matrix multiply(const Matrix& a, const Matrix& b);
 void prepareVertexSetup(const DrawState& state, const VertexLayout& layout, VertexSetup* setup);
 void processVertices(const VertexSetup& setup, const std::uint8_t* first, std::uint32_t stride,
                      std::uint32_t count, ClipVertex* out);
-float fogFactor(std::uint32_t mode, float distance, float start, float end, float density);
+float fogFactor(FogMode mode, float distance, float start, float end, float density);
 
 // Homogeneous clipping against 0 <= z <= w, |x|,|y| <= guard*w and w >= a tiny
 // epsilon. Each plane adds at most one vertex to a convex polygon: 3 + 7 = 10.
@@ -88,10 +88,13 @@ std::uint32_t clipCode(const ClipVertex& v, float guard);
 void clipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, float guard,
                   ClipPolygon* out);
 
+// The attributes interpolated across a triangle, in ScreenVertex::attr.
+enum Attribute : int { kAttrRed, kAttrGreen, kAttrBlue, kAttrAlpha, kAttrU, kAttrV, kAttrFog, kAttrCount };
+
 // Screen-space vertex after the divide and the viewport transform.
 struct ScreenVertex {
     float x, y, z, rhw;
-    float attr[7];  // r, g, b, a, u, v, fog (not yet divided by w)
+    float attr[kAttrCount];  // not yet multiplied by rhw
 };
 
 // Subpixel precision of the fixed-point edge functions: 1/256 pixel.
@@ -99,8 +102,23 @@ constexpr int kSubpixelBits = 8;
 constexpr int kSubpixelScale = 1 << kSubpixelBits;
 
 // Attribute planes: value(x, y) = base + dx*x + dy*y at pixel centre (x, y).
-// Index 0 depth (linear), 1 rhw, then r, g, b, a, u, v, fog multiplied by rhw.
-constexpr int kPlaneCount = 9;
+// Depth is linear in screen space; the attributes are planes of value*rhw
+// (perspective-correct after dividing by the rhw plane).
+// The planes of the attributes follow kPlaneRhw in Attribute order.
+enum PlaneIndex : int {
+    kPlaneDepth,
+    kPlaneRhw,
+    kPlaneRed,
+    kPlaneGreen,
+    kPlaneBlue,
+    kPlaneAlpha,
+    kPlaneU,
+    kPlaneV,
+    kPlaneFog,
+    kPlaneCount
+};
+static_assert(kPlaneFog - kPlaneRed == kAttrFog && kPlaneCount - kPlaneRed == kAttrCount,
+              "attribute planes in attribute order");
 struct Plane {
     double base, dx, dy;
 };
@@ -118,27 +136,27 @@ struct Scissor {
 
 // Snaps a screen triangle, decides the culling and builds edges and planes.
 // Returns false when the triangle is culled or covers no pixel.
-// flatColor: the colour attributes of all three vertices are taken from
-// `flat` (already divided by nothing: plain colour).
-bool setupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                   std::uint32_t cullMode, const Scissor& scissor, Triangle* tri);
+bool setupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, Cull cull,
+                   const Scissor& scissor, Triangle* tri);
 
-// Coverage of one row: the pixels [*x0, *x1) of row y inside all three
-// edges, solved exactly with integer division (the reference for coverRows).
-bool spanOfRow(const Triangle& tri, int y, int* x0, int* x1);
-
+// Pixels [x0, x1) of row y. The attributes are evaluated at the row's first
+// covered pixel, origin, and stepped from there, so a part of a row (a span
+// cut at a tile edge) shades exactly as the whole row does.
 struct Span {
-    int y, x0, x1;  // pixels [x0, x1) of row y
+    int y, x0, x1, origin;
 };
 // Every non-empty span of the triangle, top to bottom, walking the edges
 // incrementally (no division per row). out needs maxY - minY + 1 entries.
 int coverRows(const Triangle& tri, Span* out);
+// The same for rows [top, bottom) and columns [left, right) only (spans
+// keep the origin of their whole row); out needs bottom - top entries.
+int coverRows(const Triangle& tri, int left, int top, int right, int bottom, Span* out);
 
 // The per-pixel state of one draw, resolved from DrawState once per draw.
 struct PixelState {
     // Texture stage 0: out = arg[0] * arg[1] for rgb and for alpha, where an
     // argument is the diffuse colour, the texel or 1 (an unused slot, or an
-    // argument the rasterizer does not model, such as TFACTOR: opaque white).
+    // argument the rasterizer does not model: opaque white).
     enum Arg : std::uint8_t { kArgOne, kArgDiffuse, kArgTexture };
     Arg colorArg[2];
     Arg alphaArg[2];
@@ -159,8 +177,10 @@ struct PixelState {
 };
 
 constexpr std::uint32_t kCmpLess = 1, kCmpEqual = 2, kCmpGreater = 4;
-std::uint32_t compareBits(std::uint32_t d3dcmp);
-void resolvePixelState(const DrawState& state, bool hasDepth, PixelState* ps);
+std::uint32_t compareBits(Compare compare);
+// depthTest: whether this draw runs the depth test (the state asks for it
+// and a depth buffer is there), decided once by the caller.
+void resolvePixelState(const DrawState& state, bool depthTest, PixelState* ps);
 
 struct RasterTarget {
     std::uint32_t* color;
@@ -195,9 +215,21 @@ enum StageMode : unsigned {
     kStageModeCount
 };
 constexpr unsigned kShadeVariantCount = kStageModeCount << kShadeStageShift;
+// The general stage forms take the plain flag as their general loop does:
+// fixing the usual states saves them nothing worth a loop of its own (the
+// demo never uses them), and the result is the same bit for bit. So 128 of
+// the 160 variants are distinct loops.
+constexpr unsigned distinctVariant(unsigned variant) {
+    return (variant >> kShadeStageShift) >= kStageGeneral ? variant & ~unsigned(kShadePlain) : variant;
+}
+// The variant of a resolved state (always a distinct one).
 unsigned shadeVariant(const PixelState& ps);
+
+// The pixel loop of a variant for an instruction set (isa.cpp: the CPU check
+// and the choice). variant must be below kShadeVariantCount.
 ShadeFn shadeFunction(Isa isa, unsigned variant);
-// Per-ISA tables; avx2ShadeFunction is null when not compiled in.
+// The per-instruction-set tables behind it; avx2ShadeFunction is null when
+// the AVX2 loops are not compiled in.
 ShadeFn scalarShadeFunction(unsigned variant);
 ShadeFn sse2ShadeFunction(unsigned variant);
 ShadeFn avx2ShadeFunction(unsigned variant);
@@ -206,8 +238,29 @@ bool avx2Compiled();
 ShadeFn simd128ShadeFunction(unsigned variant);
 bool simd128Compiled();
 
-// Point sample with wrap, row 0 at the top; alpha 255 without an alpha channel.
-std::uint32_t sampleTexel(const Texture& texture, float u, float v);
+// One draw after per-draw resolution: what its triangles are shaded with.
+struct PreparedDraw {
+    PixelState pixels;
+    ShadeFn shade;
+    Scissor scissor;      // the pixels the draw may touch
+    RasterTarget target;  // depth null without the depth test
+};
+
+// Receives a draw's set-up triangles in submission order: begin once (when
+// the draw can touch any pixel), then each triangle that covers a pixel.
+class TriangleSink {
+public:
+    virtual void begin(const PreparedDraw& draw) = 0;
+    virtual void triangle(const Triangle& tri) = 0;
+
+protected:
+    ~TriangleSink() = default;
+};
+
+// drawTriangleList up to shading: the same validation and results.
+Result setupTriangles(Context& context, const DrawState& state, const VertexStream& stream,
+                      std::uint32_t startVertex, std::uint32_t primitiveCount, const ColorTarget& color,
+                      const DepthTarget* depth, TriangleSink& sink);
 
 struct Context::Impl {
     std::vector<ClipVertex> vertices;  // one draw's processed vertices, kept between draws

@@ -1,17 +1,22 @@
 // The AVX2 shade table. This file alone is compiled with -mavx2 -mfma; it is
-// only called after the CPU check in draw.cpp.
+// only called after the CPU check in isa.cpp.
 #include "raster/pixel_impl.h"
 
 #if defined(__AVX2__)
 #include "raster/simd_avx2.h"
 
+#include <cassert>
+
 namespace raster {
 namespace {
-constexpr auto kAvx2Table = makeShadeTable<simd_avx2::Isa>(std::make_index_sequence<kShadeVariantCount>{});
+constexpr auto kAvx2Table = makeShadeTable<simd_avx2::Lanes>(std::make_index_sequence<kShadeVariantCount>{});
 }  // namespace
 
 bool avx2Compiled() { return true; }
-ShadeFn avx2ShadeFunction(unsigned variant) { return kAvx2Table[variant % kShadeVariantCount]; }
+ShadeFn avx2ShadeFunction(unsigned variant) {
+    assert(variant < kShadeVariantCount);
+    return kAvx2Table[variant];
+}
 
 }  // namespace raster
 #else

@@ -3,11 +3,16 @@
 #include "raster/pixel_impl.h"
 #include "raster/simd_scalar.h"
 
+#include <cassert>
+
 namespace raster {
 namespace {
-constexpr auto kScalarTable = makeShadeTable<simd_scalar::Isa>(std::make_index_sequence<kShadeVariantCount>{});
+constexpr auto kScalarTable = makeShadeTable<simd_scalar::Lanes>(std::make_index_sequence<kShadeVariantCount>{});
 }  // namespace
 
-ShadeFn scalarShadeFunction(unsigned variant) { return kScalarTable[variant % kShadeVariantCount]; }
+ShadeFn scalarShadeFunction(unsigned variant) {
+    assert(variant < kShadeVariantCount);
+    return kScalarTable[variant];
+}
 
 }  // namespace raster

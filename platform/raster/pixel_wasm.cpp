@@ -5,13 +5,18 @@
 #if defined(__wasm_simd128__)
 #include "raster/simd_wasm.h"
 
+#include <cassert>
+
 namespace raster {
 namespace {
 constexpr auto kSimd128Table = makeShadeTable<simd_wasm::Lanes>(std::make_index_sequence<kShadeVariantCount>{});
 }  // namespace
 
 bool simd128Compiled() { return true; }
-ShadeFn simd128ShadeFunction(unsigned variant) { return kSimd128Table[variant % kShadeVariantCount]; }
+ShadeFn simd128ShadeFunction(unsigned variant) {
+    assert(variant < kShadeVariantCount);
+    return kSimd128Table[variant];
+}
 
 }  // namespace raster
 #else

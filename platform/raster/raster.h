@@ -11,7 +11,8 @@
 //   pixel*.cpp   texture stage 0, fog blend, alpha test, depth, blend, write
 //   sample.cpp   point sampling with wrap
 //   blit.cpp     clears and point-sampled stretch copies
-// Enumerated fields hold the Direct3D 9 numeric values (D3DCULL_CCW is 3, ...).
+// The rasterizer has its own names for every mode it understands; the device
+// translates its state into them (platform/d3d9/translate.cpp).
 #pragma once
 
 #include <cstddef>
@@ -57,11 +58,12 @@ struct Texture {
     bool hasAlpha = true;    // false (X8R8G8B8): alpha reads as 255
 };
 
+enum class LightType : std::uint8_t { Point, Spot, Directional };
+
 struct Light {
     bool enabled = false;
-    std::uint32_t type = 3;  // D3DLIGHT_DIRECTIONAL
+    LightType type = LightType::Directional;
     Color diffuse{1, 1, 1, 0};
-    Color specular{0, 0, 0, 0};
     Color ambient{0, 0, 0, 0};
     Vec3 position{0, 0, 0};
     Vec3 direction{0, 0, 1};
@@ -74,12 +76,11 @@ struct Light {
     float phi = 0;
 };
 
+// No specular colour or power: the rasterizer draws no specular highlight.
 struct Material {
     Color diffuse{0, 0, 0, 0};
     Color ambient{0, 0, 0, 0};
-    Color specular{0, 0, 0, 0};
     Color emissive{0, 0, 0, 0};
-    float power = 0;
 };
 
 struct Viewport {
@@ -93,60 +94,82 @@ struct Viewport {
 
 constexpr int kMaxLights = 8;
 
-// Everything one draw depends on, with the Direct3D 9 defaults of a device
-// created with an automatic depth buffer.
+// Where a lighting input comes from: the material, or the vertex's diffuse
+// (Color1) or specular (Color2) colour when the format has it.
+enum class MaterialSource : std::uint8_t { Material, Color1, Color2 };
+
+// Vertex fog; None is no fog at all.
+enum class FogMode : std::uint8_t { None, Exp, Exp2, Linear };
+
+// Culling by screen winding (clockwise on the y-down screen).
+enum class Cull : std::uint8_t { None, Clockwise, CounterClockwise };
+
+enum class ShadeMode : std::uint8_t { Flat, Gouraud };
+
+// Texture stage 0: out = op(arg1, arg2), for rgb and for alpha alike.
+enum class StageOp : std::uint8_t { Disable, SelectArg1, SelectArg2, Modulate };
+// Current is the diffuse colour on stage 0; One stands for the arguments the
+// rasterizer does not model (texture factor, specular, ...): opaque white.
+enum class StageArg : std::uint8_t { Diffuse, Current, Texture, One };
+
+// Depth and alpha tests: passes when `value (op) reference` holds.
+enum class Compare : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+
+enum class BlendFactor : std::uint8_t {
+    Zero, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha, DestAlpha, InvDestAlpha, DestColor, InvDestColor
+};
+
+// Everything one draw depends on, with the defaults of a device created with
+// an automatic depth buffer.
 struct DrawState {
     Matrix world{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     Matrix view{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     Matrix projection{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     Viewport viewport;
 
-    // Vertex processing
+    // Vertex processing. The sources apply as given (the device resolves
+    // when they are honoured).
     bool lighting = true;
-    bool colorVertex = true;
     bool normalizeNormals = false;
-    std::uint32_t ambient = 0;               // D3DRS_AMBIENT, 0xAARRGGBB
-    std::uint32_t diffuseSource = 1;         // D3DMCS_COLOR1
-    std::uint32_t ambientSource = 0;         // D3DMCS_MATERIAL
-    std::uint32_t specularSource = 2;        // D3DMCS_COLOR2
-    std::uint32_t emissiveSource = 0;        // D3DMCS_MATERIAL
+    std::uint32_t ambient = 0;  // 0xAARRGGBB
+    MaterialSource diffuseSource = MaterialSource::Color1;
+    MaterialSource ambientSource = MaterialSource::Material;
+    MaterialSource emissiveSource = MaterialSource::Material;
     Material material;
     Light lights[kMaxLights];
 
     // Fog
-    bool fogEnable = false;
-    std::uint32_t fogVertexMode = 0;         // D3DFOG_NONE
-    std::uint32_t fogTableMode = 0;
-    bool rangeFogEnable = false;
+    FogMode fog = FogMode::None;
+    bool rangeFog = false;  // distance from the eye instead of camera depth
     float fogStart = 0;
     float fogEnd = 1;
     float fogDensity = 1;
-    std::uint32_t fogColor = 0;
+    std::uint32_t fogColor = 0;  // 0xAARRGGBB, alpha unused
 
     // Primitive
-    std::uint32_t cullMode = 3;              // D3DCULL_CCW
-    std::uint32_t shadeMode = 2;             // D3DSHADE_GOURAUD
+    Cull cull = Cull::CounterClockwise;
+    ShadeMode shadeMode = ShadeMode::Gouraud;
 
     // Texture stage 0 (stage 1 is disabled)
-    std::uint32_t colorOp = 4;               // D3DTOP_MODULATE
-    std::uint32_t colorArg1 = 2;             // D3DTA_TEXTURE
-    std::uint32_t colorArg2 = 1;             // D3DTA_CURRENT
-    std::uint32_t alphaOp = 2;               // D3DTOP_SELECTARG1
-    std::uint32_t alphaArg1 = 2;             // D3DTA_TEXTURE
-    std::uint32_t alphaArg2 = 1;             // D3DTA_CURRENT
-    const Texture* texture = nullptr;        // null: no texture bound
+    StageOp colorOp = StageOp::Modulate;
+    StageArg colorArg1 = StageArg::Texture;
+    StageArg colorArg2 = StageArg::Current;
+    StageOp alphaOp = StageOp::SelectArg1;
+    StageArg alphaArg1 = StageArg::Texture;
+    StageArg alphaArg2 = StageArg::Current;
+    const Texture* texture = nullptr;  // null: no texture bound
 
     // Per-pixel
-    bool alphaTestEnable = false;
-    std::uint32_t alphaFunc = 8;             // D3DCMP_ALWAYS
-    std::uint32_t alphaRef = 0;              // low 8 bits used
-    bool zEnable = true;
-    bool zWriteEnable = true;
-    std::uint32_t zFunc = 4;                 // D3DCMP_LESSEQUAL
-    bool alphaBlendEnable = false;
-    std::uint32_t srcBlend = 2;              // D3DBLEND_ONE
-    std::uint32_t destBlend = 1;             // D3DBLEND_ZERO
-    std::uint32_t colorWriteEnable = 0xF;
+    bool alphaTest = false;
+    Compare alphaFunc = Compare::Always;
+    std::uint8_t alphaRef = 0;
+    bool depthTest = true;  // still off when the draw has no depth buffer
+    bool depthWrite = true;
+    Compare depthFunc = Compare::LessEqual;
+    bool blend = false;
+    BlendFactor srcBlend = BlendFactor::One;
+    BlendFactor destBlend = BlendFactor::Zero;
+    std::uint8_t colorWriteMask = 0xF;  // bits: red 1, green 2, blue 4, alpha 8
 };
 
 // A vertex stream: fvf is the flexible vertex format (D3DFVF_* bits); the
@@ -198,6 +221,10 @@ void clearDepth(const DepthTarget& target, const Rect& rect, float z);
 // validates); src and dst must not overlap.
 void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, std::uint32_t* dst,
                  int dstPitch, const Rect& dstRect);
+// The same, writing only the destination pixels inside clip: exactly the
+// pixels the whole copy gives there.
+void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, std::uint32_t* dst,
+                 int dstPitch, const Rect& dstRect, const Rect& clip);
 
 // Which pixel-loop implementation runs: chosen at start-up from the CPU, or
 // forced (tests compare the SIMD paths with the scalar reference).

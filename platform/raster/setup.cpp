@@ -9,10 +9,6 @@
 namespace raster {
 namespace {
 
-constexpr std::uint32_t kCullNone = 1;
-constexpr std::uint32_t kCullClockwise = 2;
-constexpr std::uint32_t kCullCounterClockwise = 3;
-
 // Screen coordinates are kept within +-2^16 pixels (the clipper's guard band
 // keeps real geometry far inside). Snapped to 1/256 pixel that is 2^24, edge
 // products stay below 2^50 and every edge value fits an int64 with room.
@@ -32,7 +28,7 @@ std::int64_t ceilToPixel(std::int64_t fixed) { return -floorToPixel(-fixed); }
 }  // namespace
 
 bool setupTriangle(const ScreenVertex& s0, const ScreenVertex& s1, const ScreenVertex& s2,
-                   std::uint32_t cullMode, const Scissor& scissor, Triangle* tri) {
+                   Cull cull, const Scissor& scissor, Triangle* tri) {
     const ScreenVertex* v[3] = {&s0, &s1, &s2};
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i)
@@ -41,9 +37,8 @@ bool setupTriangle(const ScreenVertex& s0, const ScreenVertex& s1, const ScreenV
     // area2 > 0: clockwise on the y-down screen.
     const std::int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area2 == 0) return false;
-    if (cullMode == kCullCounterClockwise && area2 < 0) return false;
-    if (cullMode == kCullClockwise && area2 > 0) return false;
-    (void)kCullNone;  // NONE and unknown values cull nothing
+    if (cull == Cull::CounterClockwise && area2 < 0) return false;
+    if (cull == Cull::Clockwise && area2 > 0) return false;
     if (area2 < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
@@ -89,7 +84,9 @@ bool setupTriangle(const ScreenVertex& s0, const ScreenVertex& s1, const ScreenV
         double a[3];
         for (int i = 0; i < 3; ++i) {
             const ScreenVertex& s = *v[i];
-            a[i] = k == 0 ? double(s.z) : k == 1 ? double(s.rhw) : double(s.attr[k - 2]) * s.rhw;
+            a[i] = k == kPlaneDepth ? double(s.z)
+                   : k == kPlaneRhw ? double(s.rhw)
+                                    : double(s.attr[k - kPlaneRed]) * s.rhw;
         }
         const double da1 = a[1] - a[0], da2 = a[2] - a[0];
         Plane& plane = tri->planes[k];

@@ -22,9 +22,9 @@ inline F operator*(F a, F b) { return {_mm256_mul_ps(a.v, b.v)}; }
 inline F operator/(F a, F b) { return {_mm256_div_ps(a.v, b.v)}; }
 inline I operator&(I a, I b) { return {_mm256_and_si256(a.v, b.v)}; }
 inline I operator|(I a, I b) { return {_mm256_or_si256(a.v, b.v)}; }
-inline I operator+(I a, I b) { return {_mm256_add_epi32(a.v, b.v)}; }
 
-struct Isa {
+// The lane operations the pixel loop is written in.
+struct Lanes {
     static constexpr int kWidth = 8;
     using F = simd_avx2::F;
     using I = simd_avx2::I;
@@ -52,10 +52,7 @@ struct Isa {
     }
     static I andNot(I mask, I a) { return {_mm256_andnot_si256(mask.v, a.v)}; }
     static I shiftRight(I a, int n) { return {_mm256_srli_epi32(a.v, n)}; }
-    static I shiftLeft(I a, int n) { return {_mm256_slli_epi32(a.v, n)}; }
     static I greater(I a, I b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
-    static I equal(I a, I b) { return {_mm256_cmpeq_epi32(a.v, b.v)}; }
-    static I less(F a, F b) { return {_mm256_castps_si256(_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ))}; }
     static I select(I m, I a, I b) { return {_mm256_blendv_epi8(b.v, a.v, m.v)}; }
     static F select(I m, F a, F b) { return {_mm256_blendv_ps(b.v, a.v, _mm256_castsi256_ps(m.v))}; }
     static bool any(I m) { return !_mm256_testz_si256(m.v, m.v); }

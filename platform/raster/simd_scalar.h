@@ -24,9 +24,9 @@ inline F operator*(F a, F b) { return {a.v * b.v}; }
 inline F operator/(F a, F b) { return {a.v / b.v}; }
 inline I operator&(I a, I b) { return {a.v & b.v}; }
 inline I operator|(I a, I b) { return {a.v | b.v}; }
-inline I operator+(I a, I b) { return {std::int32_t(std::uint32_t(a.v) + std::uint32_t(b.v))}; }
 
-struct Isa {
+// The lane operations the pixel loop is written in.
+struct Lanes {
     static constexpr int kWidth = 1;
     using F = simd_scalar::F;
     using I = simd_scalar::I;
@@ -57,10 +57,7 @@ struct Isa {
     }
     static I andNot(I mask, I a) { return {~mask.v & a.v}; }  // ~mask & a
     static I shiftRight(I a, int n) { return {std::int32_t(std::uint32_t(a.v) >> n)}; }
-    static I shiftLeft(I a, int n) { return {std::int32_t(std::uint32_t(a.v) << n)}; }
     static I greater(I a, I b) { return {a.v > b.v ? -1 : 0}; }
-    static I equal(I a, I b) { return {a.v == b.v ? -1 : 0}; }
-    static I less(F a, F b) { return {a.v < b.v ? -1 : 0}; }
     static I select(I m, I a, I b) { return {(m.v & a.v) | (~m.v & b.v)}; }
     static F select(I m, F a, F b) {
         std::int32_t ia, ib;

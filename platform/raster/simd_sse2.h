@@ -21,9 +21,9 @@ inline F operator*(F a, F b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline F operator/(F a, F b) { return {_mm_div_ps(a.v, b.v)}; }
 inline I operator&(I a, I b) { return {_mm_and_si128(a.v, b.v)}; }
 inline I operator|(I a, I b) { return {_mm_or_si128(a.v, b.v)}; }
-inline I operator+(I a, I b) { return {_mm_add_epi32(a.v, b.v)}; }
 
-struct Isa {
+// The lane operations the pixel loop is written in.
+struct Lanes {
     static constexpr int kWidth = 4;
     using F = simd_sse2::F;
     using I = simd_sse2::I;
@@ -56,10 +56,7 @@ struct Isa {
     }
     static I andNot(I mask, I a) { return {_mm_andnot_si128(mask.v, a.v)}; }
     static I shiftRight(I a, int n) { return {_mm_srli_epi32(a.v, n)}; }
-    static I shiftLeft(I a, int n) { return {_mm_slli_epi32(a.v, n)}; }
     static I greater(I a, I b) { return {_mm_cmpgt_epi32(a.v, b.v)}; }
-    static I equal(I a, I b) { return {_mm_cmpeq_epi32(a.v, b.v)}; }
-    static I less(F a, F b) { return {_mm_castps_si128(_mm_cmplt_ps(a.v, b.v))}; }
     static I select(I m, I a, I b) {
         return {_mm_or_si128(_mm_and_si128(m.v, a.v), _mm_andnot_si128(m.v, b.v))};
     }

@@ -25,7 +25,6 @@ inline F operator*(F a, F b) { return {wasm_f32x4_mul(a.v, b.v)}; }
 inline F operator/(F a, F b) { return {wasm_f32x4_div(a.v, b.v)}; }
 inline I operator&(I a, I b) { return {wasm_v128_and(a.v, b.v)}; }
 inline I operator|(I a, I b) { return {wasm_v128_or(a.v, b.v)}; }
-inline I operator+(I a, I b) { return {wasm_i32x4_add(a.v, b.v)}; }
 
 struct Lanes {
     static constexpr int kWidth = 4;
@@ -57,10 +56,7 @@ struct Lanes {
     }
     static I andNot(I mask, I a) { return {wasm_v128_andnot(a.v, mask.v)}; }  // ~mask & a
     static I shiftRight(I a, int n) { return {wasm_u32x4_shr(a.v, n)}; }
-    static I shiftLeft(I a, int n) { return {wasm_i32x4_shl(a.v, n)}; }
     static I greater(I a, I b) { return {wasm_i32x4_gt(a.v, b.v)}; }
-    static I equal(I a, I b) { return {wasm_i32x4_eq(a.v, b.v)}; }
-    static I less(F a, F b) { return {wasm_f32x4_lt(a.v, b.v)}; }
     static I select(I m, I a, I b) { return {wasm_v128_bitselect(a.v, b.v, m.v)}; }
     static F select(I m, F a, F b) { return {wasm_v128_bitselect(a.v, b.v, m.v)}; }
     static bool any(I m) { return wasm_v128_any_true(m.v); }

@@ -1,4 +1,5 @@
-// Coverage: the exact span of each row inside the three edge functions.
+// Coverage: the exact span of each row inside the three edge functions,
+// walked incrementally from row to row.
 #include "raster/pipeline.h"
 
 namespace raster {
@@ -13,37 +14,21 @@ std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
 
 }  // namespace
 
-bool spanOfRow(const Triangle& tri, int y, int* x0, int* x1) {
-    std::int64_t lo = tri.minX, hi = tri.maxX;
-    const std::int64_t rowY = std::int64_t(y) * kSubpixelScale;
-    for (int e = 0; e < 3; ++e) {
-        // Along the row E(x) = A*256*x + K; solve E(x) >= 0 for integer x.
-        const std::int64_t k = tri.edgeB[e] * rowY + tri.edgeC[e];
-        const std::int64_t step = tri.edgeA[e] * kSubpixelScale;
-        if (step > 0) {
-            const std::int64_t first = -floorDiv(k, step);  // ceil(-k / step)
-            if (first > lo) lo = first;
-        } else if (step < 0) {
-            const std::int64_t last = floorDiv(k, -step);
-            if (last < hi) hi = last;
-        } else if (k < 0) {
-            return false;
-        }
-    }
-    if (lo > hi) return false;
-    *x0 = int(lo);
-    *x1 = int(hi) + 1;
-    return true;
+int coverRows(const Triangle& tri, Span* out) {
+    return coverRows(tri, tri.minX, tri.minY, tri.maxX + 1, tri.maxY + 1, out);
 }
 
-int coverRows(const Triangle& tri, Span* out) {
+int coverRows(const Triangle& tri, int left, int top, int right, int bottom, Span* out) {
+    const int firstRow = top > tri.minY ? top : tri.minY;
+    const int lastRow = bottom - 1 < tri.maxY ? bottom - 1 : tri.maxY;
+    if (firstRow > lastRow || left > tri.maxX || right <= tri.minX) return 0;
     // Per edge, floor(K / |step|) and its remainder are stepped from row to
     // row: K grows by B*256 per row, split once into quotient and remainder.
     struct Walk {
         std::int64_t quotient, remainder, divisor, quotientStep, remainderStep, k, kStep;
         int kind;  // +1: bounds x from below, -1: from above, 0: horizontal edge
     } walks[3];
-    const std::int64_t firstY = std::int64_t(tri.minY) * kSubpixelScale;
+    const std::int64_t firstY = std::int64_t(firstRow) * kSubpixelScale;
     for (int e = 0; e < 3; ++e) {
         Walk& w = walks[e];
         const std::int64_t step = tri.edgeA[e] * kSubpixelScale;
@@ -58,9 +43,11 @@ int coverRows(const Triangle& tri, Span* out) {
         w.quotientStep = floorDiv(w.kStep, w.divisor);
         w.remainderStep = w.kStep - w.quotientStep * w.divisor;
     }
+    // Cutting at the right changes no origin, so it happens with the bounds.
+    const std::int64_t lastColumn = right - 1 < tri.maxX ? right - 1 : tri.maxX;
     int count = 0;
-    for (int y = tri.minY; y <= tri.maxY; ++y) {
-        std::int64_t lo = tri.minX, hi = tri.maxX;
+    for (int y = firstRow; y <= lastRow; ++y) {
+        std::int64_t lo = tri.minX, hi = lastColumn;
         bool empty = false;
         for (Walk& w : walks) {
             if (w.kind > 0) {
@@ -79,7 +66,8 @@ int coverRows(const Triangle& tri, Span* out) {
                 ++w.quotient;
             }
         }
-        if (!empty && lo <= hi) out[count++] = {y, int(lo), int(hi) + 1};
+        const std::int64_t first = lo > left ? lo : left;
+        if (!empty && first <= hi) out[count++] = {y, int(first), int(hi) + 1, int(lo)};
     }
     return count;
 }

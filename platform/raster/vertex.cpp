@@ -8,16 +8,6 @@
 namespace raster {
 namespace {
 
-constexpr std::uint32_t kLightPoint = 1;
-constexpr std::uint32_t kLightSpot = 2;
-constexpr std::uint32_t kLightDirectional = 3;
-constexpr std::uint32_t kSourceMaterial = 0;
-constexpr std::uint32_t kSourceColor1 = 1;
-constexpr std::uint32_t kSourceColor2 = 2;
-constexpr std::uint32_t kFogExp = 1;
-constexpr std::uint32_t kFogExp2 = 2;
-constexpr std::uint32_t kFogLinear = 3;
-
 // NaN goes to 0, so a broken vertex can never carry NaN into the pixel loop.
 float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
@@ -77,9 +67,9 @@ void normalMatrixOf(const Matrix& m, float out[3][3]) {
         for (int c = 0; c < 3; ++c) out[r][c] = float(a[c][4 + r]);
 }
 
-Color pick(std::uint32_t source, const Color& material, const Color* diffuse, const Color* specular) {
-    if (source == kSourceColor1 && diffuse) return *diffuse;
-    if (source == kSourceColor2 && specular) return *specular;
+Color pick(MaterialSource source, const Color& material, const Color* diffuse, const Color* specular) {
+    if (source == MaterialSource::Color1 && diffuse) return *diffuse;
+    if (source == MaterialSource::Color2 && specular) return *specular;
     return material;
 }
 
@@ -139,20 +129,20 @@ bool makeVertexLayout(std::uint32_t fvf, VertexLayout* layout) {
     return true;
 }
 
-float fogFactor(std::uint32_t mode, float distance, float start, float end, float density) {
+float fogFactor(FogMode mode, float distance, float start, float end, float density) {
     float f = 1.0f;
     switch (mode) {
-    case kFogExp: f = std::exp(-distance * density); break;
-    case kFogExp2: {
+    case FogMode::Exp: f = std::exp(-distance * density); break;
+    case FogMode::Exp2: {
         const float dd = distance * density;
         f = std::exp(-dd * dd);
         break;
     }
-    case kFogLinear:
+    case FogMode::Linear:
         // A zero-length ramp is a step at `end`: unfogged up to it, fogged beyond.
         f = end != start ? (end - distance) / (end - start) : (distance <= end ? 1.0f : 0.0f);
         break;
-    default: break;
+    case FogMode::None: break;
     }
     return clamp01(f);
 }
@@ -164,23 +154,20 @@ void prepareVertexSetup(const DrawState& state, const VertexLayout& layout, Vert
     s->lighting = state.lighting;
     s->normalizeNormals = state.normalizeNormals;
     if (state.lighting) normalMatrixOf(s->worldView, s->normalMatrix);
-    s->fog = state.fogEnable && state.fogVertexMode >= kFogExp && state.fogVertexMode <= kFogLinear;
-    s->rangeFog = state.rangeFogEnable;
-    s->fogMode = state.fogVertexMode;
+    s->fog = state.fog;
+    s->rangeFog = state.rangeFog;
     s->fogStart = state.fogStart;
     s->fogEnd = state.fogEnd;
     s->fogDensity = state.fogDensity;
     s->globalAmbient = unpackColor(state.ambient);
-    // The material sources are honoured only while COLORVERTEX is on.
-    s->diffuseSource = state.colorVertex ? state.diffuseSource : kSourceMaterial;
-    s->ambientSource = state.colorVertex ? state.ambientSource : kSourceMaterial;
-    s->emissiveSource = state.colorVertex ? state.emissiveSource : kSourceMaterial;
+    s->diffuseSource = state.diffuseSource;
+    s->ambientSource = state.ambientSource;
+    s->emissiveSource = state.emissiveSource;
     s->material = state.material;
     s->lightCount = 0;
     if (!state.lighting) return;
     for (const Light& light : state.lights) {
         if (!light.enabled) continue;
-        if (light.type < kLightPoint || light.type > kLightDirectional) continue;
         VertexSetup::CameraLight& c = s->lights[s->lightCount++];
         c.type = light.type;
         c.diffuse = light.diffuse;
@@ -218,7 +205,7 @@ Color lightVertex(const VertexSetup& s, Vec3 position, Vec3 normal, const Color&
         const VertexSetup::CameraLight& light = s.lights[i];
         Vec3 toward = light.towardLight;
         float scale = 1.0f;
-        if (light.type != kLightDirectional) {
+        if (light.type != LightType::Directional) {
             const Vec3 delta{light.position.x - position.x, light.position.y - position.y,
                              light.position.z - position.z};
             const float d = std::sqrt(dot(delta, delta));
@@ -230,7 +217,7 @@ Color lightVertex(const VertexSetup& s, Vec3 position, Vec3 normal, const Color&
             if (!(denominator > 0.0f)) continue;
             scale = 1.0f / denominator;
             toward = d > 0.0f ? Vec3{delta.x / d, delta.y / d, delta.z / d} : Vec3{0, 0, 0};
-            if (light.type == kLightSpot) scale *= spotFactor(light, toward);
+            if (light.type == LightType::Spot) scale *= spotFactor(light, toward);
         }
         ambR += scale * light.ambient.r;
         ambG += scale * light.ambient.g;
@@ -267,7 +254,7 @@ void processVertices(const VertexSetup& s, const std::uint8_t* first, std::uint3
         if (layout.specular >= 0) specular = unpackColor(readU32(p + layout.specular));
 
         Vec3 camera{0, 0, 0};
-        if (s.lighting || s.fog) camera = transformPoint(s.worldView, position);
+        if (s.lighting || s.fog != FogMode::None) camera = transformPoint(s.worldView, position);
 
         Color lit = diffuse;
         if (s.lighting) {
@@ -300,10 +287,10 @@ void processVertices(const VertexSetup& s, const std::uint8_t* first, std::uint3
             std::memcpy(&v.v, p + layout.texCoord + 4, 4);
         }
         v.fog = 1.0f;
-        if (s.fog) {
+        if (s.fog != FogMode::None) {
             const float distance =
                 s.rangeFog ? std::sqrt(dot(camera, camera)) : std::fabs(camera.z);
-            v.fog = fogFactor(s.fogMode, distance, s.fogStart, s.fogEnd, s.fogDensity);
+            v.fog = fogFactor(s.fog, distance, s.fogStart, s.fogEnd, s.fogDensity);
         }
     }
 }

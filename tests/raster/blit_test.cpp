@@ -96,6 +96,27 @@ TEST(StretchCopy, SamplesAtDestinationCentres) {
     }
 }
 
+// Copied piece by piece through clip rectangles (tiles, some reaching past
+// the destination), a copy gives exactly the whole copy's pixels.
+TEST(StretchCopy, ClippedPiecesMakeTheWholeCopy) {
+    const StretchCase cases[] = {
+        {"background 799x599 -> 792x566", 800, 600, {0, 0, 799, 599}, 792, 566, {0, 0, 792, 566}},
+        {"enlarge 3x2 -> 70x50", 5, 4, {1, 1, 4, 3}, 90, 80, {1, 2, 71, 52}},
+        {"shrink 90x70 -> 41x33", 100, 80, {0, 1, 90, 71}, 60, 50, {2, 1, 43, 34}},
+    };
+    for (const StretchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> src(std::size_t(c.srcW) * c.srcH);
+        for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint32_t(i * 2654435761u);
+        std::vector<std::uint32_t> whole(std::size_t(c.dstW) * c.dstH, 0x12345678), pieces = whole;
+        raster::stretchCopy(src.data(), c.srcW, c.src, whole.data(), c.dstW, c.dst);
+        for (int ty = -16; ty < c.dstH + 16; ty += 13)
+            for (int tx = -16; tx < c.dstW + 16; tx += 17)
+                raster::stretchCopy(src.data(), c.srcW, c.src, pieces.data(), c.dstW, c.dst, {tx, ty, tx + 17, ty + 13});
+        EXPECT_EQ(pieces, whole);
+    }
+}
+
 TEST(StretchCopy, BackgroundNeverShowsTheExcludedColumnAndRow) {
     std::vector<std::uint32_t> src(800 * 600, 0);
     for (int y = 0; y < 600; ++y) src[std::size_t(y) * 800 + 799] = 0xFFFF0000;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -26,11 +27,43 @@ ScreenVertex screen(float x, float y) {
 
 const raster::Scissor kScissor{0, 0, 64, 64};
 
+// Division rounding towards minus infinity; d > 0.
+std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
+    std::int64_t q = n / d;
+    if ((n % d) != 0 && n < 0) --q;
+    return q;
+}
+
+// The reference for the incremental walker: the pixels [*x0, *x1) of row y
+// inside all three edges, solved exactly with integer division per row.
+bool spanOfRow(const raster::Triangle& tri, int y, int* x0, int* x1) {
+    std::int64_t lo = tri.minX, hi = tri.maxX;
+    const std::int64_t rowY = std::int64_t(y) * raster::kSubpixelScale;
+    for (int e = 0; e < 3; ++e) {
+        // Along the row E(x) = A*256*x + K; solve E(x) >= 0 for integer x.
+        const std::int64_t k = tri.edgeB[e] * rowY + tri.edgeC[e];
+        const std::int64_t step = tri.edgeA[e] * raster::kSubpixelScale;
+        if (step > 0) {
+            const std::int64_t first = -floorDiv(k, step);  // ceil(-k / step)
+            if (first > lo) lo = first;
+        } else if (step < 0) {
+            const std::int64_t last = floorDiv(k, -step);
+            if (last < hi) hi = last;
+        } else if (k < 0) {
+            return false;
+        }
+    }
+    if (lo > hi) return false;
+    *x0 = int(lo);
+    *x1 = int(hi) + 1;
+    return true;
+}
+
 // Pixels a triangle covers, through setup and the incremental walker.
 std::vector<std::pair<int, int>> covered(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
     raster::Triangle tri;
     std::vector<std::pair<int, int>> pixels;
-    if (!raster::setupTriangle(a, b, c, 1, kScissor, &tri)) return pixels;
+    if (!raster::setupTriangle(a, b, c, raster::Cull::None, kScissor, &tri)) return pixels;
     std::vector<raster::Span> spans(std::size_t(tri.maxY - tri.minY + 1));
     const int count = raster::coverRows(tri, spans.data());
     for (int i = 0; i < count; ++i)
@@ -92,14 +125,14 @@ TEST(FillRule, IncrementalWalkerMatchesExactSpans) {
         raster::Triangle tri;
         if (!raster::setupTriangle(screen(coordinate(random), coordinate(random)),
                                    screen(coordinate(random), coordinate(random)),
-                                   screen(coordinate(random), coordinate(random)), 1, kScissor, &tri))
+                                   screen(coordinate(random), coordinate(random)), raster::Cull::None, kScissor, &tri))
             continue;
         std::vector<raster::Span> spans(std::size_t(tri.maxY - tri.minY + 1));
         const int count = raster::coverRows(tri, spans.data());
         int next = 0;
         for (int y = tri.minY; y <= tri.maxY; ++y) {
             int x0, x1;
-            if (!raster::spanOfRow(tri, y, &x0, &x1)) continue;
+            if (!spanOfRow(tri, y, &x0, &x1)) continue;
             ASSERT_LT(next, count);
             EXPECT_EQ(spans[next].y, y);
             EXPECT_EQ(spans[next].x0, x0);
@@ -107,6 +140,42 @@ TEST(FillRule, IncrementalWalkerMatchesExactSpans) {
             ++next;
         }
         EXPECT_EQ(next, count);
+    }
+}
+
+// A tile's spans are the whole triangle's spans cut to the tile, each still
+// carrying its row's origin (where the pixel loop evaluates the attributes).
+TEST(FillRule, TileSpansAreTheWholeSpansCut) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> coordinate(-20.0f, 84.0f);
+    std::uniform_int_distribution<int> edge(-4, 70);
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        raster::Triangle tri;
+        if (!raster::setupTriangle(screen(coordinate(random), coordinate(random)),
+                                   screen(coordinate(random), coordinate(random)),
+                                   screen(coordinate(random), coordinate(random)), raster::Cull::None, kScissor, &tri))
+            continue;
+        std::vector<raster::Span> whole(64), cut(64);
+        const int wholeCount = raster::coverRows(tri, whole.data());
+        int left = edge(random), top = edge(random);
+        const int right = left + 1 + edge(random) % 40, bottom = top + 1 + edge(random) % 40;
+        cut.resize(std::size_t(std::max(bottom - top, 0)));
+        const int count = raster::coverRows(tri, left, top, right, bottom, cut.data());
+        std::vector<raster::Span> expected;
+        for (int i = 0; i < wholeCount; ++i) {
+            const raster::Span& s = whole[std::size_t(i)];
+            const int x0 = std::max(s.x0, left), x1 = std::min(s.x1, right);
+            EXPECT_EQ(s.origin, s.x0);
+            if (s.y >= top && s.y < bottom && x0 < x1) expected.push_back({s.y, x0, x1, s.x0});
+        }
+        ASSERT_EQ(count, int(expected.size()));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(cut[std::size_t(i)].y, expected[std::size_t(i)].y);
+            EXPECT_EQ(cut[std::size_t(i)].x0, expected[std::size_t(i)].x0);
+            EXPECT_EQ(cut[std::size_t(i)].x1, expected[std::size_t(i)].x1);
+            EXPECT_EQ(cut[std::size_t(i)].origin, expected[std::size_t(i)].origin);
+        }
     }
 }
 
@@ -130,17 +199,20 @@ TEST(PixelCentres, RectangleCoversExactlyTheCentresInside) {
 
 TEST(Culling, ModesRemoveByScreenWinding) {
     struct Case {
-        std::uint32_t cullMode;
+        const char* name;
+        raster::Cull cull;
         bool clockwiseDrawn, counterClockwiseDrawn;
     };
-    const Case cases[] = {{1, true, true}, {2, false, true}, {3, true, false}};
+    const Case cases[] = {{"none", raster::Cull::None, true, true},
+                          {"clockwise", raster::Cull::Clockwise, false, true},
+                          {"counter-clockwise", raster::Cull::CounterClockwise, true, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.cullMode);
+        SCOPED_TRACE(c.name);
         for (bool clockwise : {true, false}) {
             Target target(8, 8);
             raster::Context context;
             raster::DrawState state = rastertest::screenState(target);
-            state.cullMode = c.cullMode;
+            state.cull = c.cull;
             // Top-left, top-right, bottom-left is clockwise on the y-down screen.
             auto a = rastertest::at(target, 0, 0), b = rastertest::at(target, 8, 0), d = rastertest::at(target, 0, 8);
             if (!clockwise) std::swap(b, d);

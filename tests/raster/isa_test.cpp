@@ -134,7 +134,7 @@ struct Scene {
         base.projection = Matrix{{{k, 0, 0, 0}, {0, k, 0, 0}, {0, 0, 100.0f / 99, 1}, {0, 0, -100.0f / 99, 0}}};
         raster::Light& light = base.lights[0];
         light.enabled = true;
-        light.type = 2;
+        light.type = raster::LightType::Spot;
         light.diffuse = {1, 1, 1, 0};
         light.ambient = {0.4f, 0.4f, 0.4f, 0};
         light.position = {15, 15, 0};
@@ -146,15 +146,14 @@ struct Scene {
         light.phi = 2;
         base.material.diffuse = {1, 1, 1, 1};
         base.material.ambient = {1, 1, 1, 1};
-        base.fogEnable = true;
-        base.fogVertexMode = 2;
+        base.fog = raster::FogMode::Exp2;
         base.fogDensity = 0.05f;
         base.fogColor = 0xFFFFFFFF;
-        base.cullMode = 1;
+        base.cull = raster::Cull::None;
         base.alphaRef = 96;
-        base.alphaFunc = 7;
-        base.srcBlend = 5;
-        base.destBlend = 6;
+        base.alphaFunc = raster::Compare::GreaterEqual;
+        base.srcBlend = raster::BlendFactor::SrcAlpha;
+        base.destBlend = raster::BlendFactor::InvSrcAlpha;
     }
 
     // The demo's kinds of draws, plus a cube through the near plane, one
@@ -173,10 +172,10 @@ struct Scene {
         // Keyed cube: texture alpha, alpha test, blending.
         s.world = world(0.6f + time, 0, 0, 1, 2, 2, 2);
         s.texture = &keyed.texture;
-        s.alphaTestEnable = s.alphaBlendEnable = true;
+        s.alphaTest = s.blend = true;
         go(s, opaque);
         // Opaque textured cubes: wide, odd-sized texture, near-plane crossing.
-        s.alphaTestEnable = s.alphaBlendEnable = false;
+        s.alphaTest = s.blend = false;
         s.texture = &plain.texture;
         s.world = world(0.3f * time, -3, 0, 4, 5, 1, 1);
         go(s, opaque);
@@ -184,33 +183,33 @@ struct Scene {
         s.world = world(1.1f + time, 2.5f, -1, 0, 1.5f, 1.5f, 1.5f);
         go(s, opaque);
         s.world = world(0.2f, 0, 0, -11.5f, 3, 3, 3);  // the camera is inside this one
-        s.cullMode = 2;
+        s.cull = raster::Cull::Clockwise;
         go(s, opaque);
-        s.cullMode = 3;
+        s.cull = raster::Cull::CounterClockwise;
         s.world = world(time, 0, 0, 88, 30, 30, 30);  // reaches past the far plane
         go(s, opaque);
         // General stage form: texture alpha times diffuse alpha, depth LESS.
-        s.cullMode = 1;
-        s.alphaOp = 4;
-        s.alphaArg1 = 2;
-        s.alphaArg2 = 0;
-        s.zFunc = 2;
-        s.alphaBlendEnable = true;
+        s.cull = raster::Cull::None;
+        s.alphaOp = raster::StageOp::Modulate;
+        s.alphaArg1 = raster::StageArg::Texture;
+        s.alphaArg2 = raster::StageArg::Diffuse;
+        s.depthFunc = raster::Compare::Less;
+        s.blend = true;
         s.texture = &keyed.texture;
         s.world = world(2.0f + time, -1.5f, 1.5f, -2, 1, 1, 1);
         go(s, translucent);
         // Translucent panel-like cube: diffuse alpha 96, fog towards black.
         s = base;
         s.fogColor = 0;
-        s.alphaArg1 = 0;
-        s.alphaTestEnable = s.alphaBlendEnable = true;
+        s.alphaArg1 = raster::StageArg::Diffuse;
+        s.alphaTest = s.blend = true;
         s.texture = &plain.texture;
         s.world = world(0.5f + time, 1, 1.5f, -5, 2.5f, 2.5f, 0.2f);
         go(s, translucent);
         // No texture, no fog, Z off.
         s.texture = nullptr;
-        s.fogEnable = false;
-        s.zEnable = false;
+        s.fog = raster::FogMode::None;
+        s.depthTest = false;
         s.world = world(time, -2, -2, -4, 1, 1, 1);
         go(s, translucent);
     }
@@ -257,6 +256,25 @@ void randomTriangle(std::mt19937& random, raster::ScreenVertex v[3]) {
                                         tex(random), unit(random));
 }
 
+// Random per-pixel states over every value of each enum, with one of the
+// given textures (null among them).
+template <std::size_t kTextures>
+raster::DrawState randomState(std::mt19937& random, const raster::Texture* const (&textures)[kTextures]) {
+    auto pick = [&random](int count) { return int(random() % unsigned(count)); };
+    raster::DrawState s;
+    s.cull = raster::Cull(pick(3));
+    s.colorOp = raster::StageOp(pick(4)), s.alphaOp = raster::StageOp(pick(4));
+    s.colorArg1 = raster::StageArg(pick(4)), s.colorArg2 = raster::StageArg(pick(4));
+    s.alphaArg1 = raster::StageArg(pick(4)), s.alphaArg2 = raster::StageArg(pick(4));
+    s.texture = textures[pick(int(kTextures))];
+    s.fog = pick(2) ? raster::FogMode::Exp2 : raster::FogMode::None, s.fogColor = random();
+    s.alphaTest = pick(2), s.alphaFunc = raster::Compare(pick(8)), s.alphaRef = std::uint8_t(random());
+    s.depthTest = pick(4) != 0, s.depthWrite = pick(2), s.depthFunc = raster::Compare(pick(8));
+    s.blend = pick(2), s.srcBlend = raster::BlendFactor(pick(10)), s.destBlend = raster::BlendFactor(pick(10));
+    s.colorWriteMask = std::uint8_t(pick(16));
+    return s;
+}
+
 // Random triangles with random per-pixel states, screen-space, through every
 // pixel-loop variant.
 TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
@@ -267,21 +285,10 @@ TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
     const Picture square = picture(16, 8, 16, true, 11);  // power of two, pitch = width
     std::vector<rastertest::Target> targets;
     for (std::size_t i = 0; i < isas.size(); ++i) targets.emplace_back(57, 43, 0xFF102030, 0.75f);
+    const raster::Texture* textures[] = {nullptr, &keyed.texture, &odd.texture, &square.texture};
     std::mt19937 random(2024);
     for (int t = 0; t < 400; ++t) {
-        raster::DrawState s;
-        s.cullMode = 1 + random() % 3;
-        s.colorOp = std::uint32_t(std::array<int, 3>{1, 2, 4}[random() % 3]);
-        s.colorArg1 = random() % 3, s.colorArg2 = random() % 3;
-        s.alphaOp = std::uint32_t(std::array<int, 3>{1, 2, 4}[random() % 3]);
-        s.alphaArg1 = random() % 3, s.alphaArg2 = random() % 3;
-        const raster::Texture* textures[4] = {nullptr, &keyed.texture, &odd.texture, &square.texture};
-        s.texture = textures[random() % 4];
-        s.fogEnable = random() % 2, s.fogVertexMode = 2, s.fogColor = random();
-        s.alphaTestEnable = random() % 2, s.alphaFunc = 1 + random() % 8, s.alphaRef = random() % 256;
-        s.zEnable = random() % 4 != 0, s.zWriteEnable = random() % 2, s.zFunc = 1 + random() % 8;
-        s.alphaBlendEnable = random() % 2, s.srcBlend = 1 + random() % 10, s.destBlend = 1 + random() % 10;
-        s.colorWriteEnable = random() % 16;
+        const raster::DrawState s = randomState(random, textures);
         raster::ScreenVertex v[3];
         randomTriangle(random, v);
         for (std::size_t i = 0; i < isas.size(); ++i) {
@@ -298,10 +305,12 @@ TEST(IsaEquivalence, RandomTrianglesAndStatesMatch) {
 
 // The loops compiled for the usual states (depth LESSEQUAL with writes, all
 // channels written, a power-of-two texture whose pitch is its width) must
-// draw exactly what the general loop of the same stages draws.
+// draw exactly what the general loop of the same stages draws. (The general
+// stage forms have no loops of their own for them: they share these.)
 TEST(PlainVariants, MatchTheGeneralLoopsBitForBit) {
     rastertest::IsaGuard guard;
     const Picture keyed = picture(32, 16, 32, true, 12), wide = picture(64, 4, 64, false, 13);
+    const raster::Texture* textures[] = {nullptr, &keyed.texture, &wide.texture};
     std::mt19937 random(77);
     for (raster::Isa isa : rastertest::availableIsas()) {
         SCOPED_TRACE(rastertest::isaName(isa));
@@ -309,23 +318,24 @@ TEST(PlainVariants, MatchTheGeneralLoopsBitForBit) {
         rastertest::Target plain(57, 43, 0xFF102030, 0.75f), general(57, 43, 0xFF102030, 0.75f);
         int plainDraws = 0;
         for (int t = 0; t < 300; ++t) {
-            raster::DrawState s;
-            s.cullMode = 1;
-            s.colorArg1 = random() % 3, s.colorArg2 = random() % 3;
-            s.alphaArg1 = random() % 3, s.alphaArg2 = random() % 3;
-            s.alphaOp = std::uint32_t(std::array<int, 3>{1, 2, 4}[random() % 3]);
-            const raster::Texture* textures[3] = {nullptr, &keyed.texture, &wide.texture};
-            s.texture = textures[random() % 3];
-            s.fogEnable = random() % 2, s.fogVertexMode = 2, s.fogColor = random();
-            s.alphaTestEnable = random() % 2, s.alphaFunc = 1 + random() % 8, s.alphaRef = random() % 256;
-            s.zEnable = random() % 4 != 0;
-            s.alphaBlendEnable = random() % 2, s.srcBlend = 5, s.destBlend = 6;
+            raster::DrawState s = randomState(random, textures);
+            // The usual states: LESSEQUAL with writes, every channel, SRCALPHA over
+            // INVSRCALPHA, and one of the stage forms with loops of their own.
+            s.cull = raster::Cull::None;
+            s.colorOp = random() % 3 ? raster::StageOp::Modulate : raster::StageOp::SelectArg1;
+            s.colorArg1 = s.colorOp == raster::StageOp::Modulate ? raster::StageArg::Texture : raster::StageArg::Diffuse;
+            s.colorArg2 = raster::StageArg::Current;
+            s.alphaOp = raster::StageOp::SelectArg1;
+            const bool modulate = s.colorOp == raster::StageOp::Modulate;
+            s.alphaArg1 = modulate && random() % 2 ? raster::StageArg::Texture : raster::StageArg::Diffuse;
+            s.depthWrite = true, s.depthFunc = raster::Compare::LessEqual, s.colorWriteMask = 0xF;
+            s.srcBlend = raster::BlendFactor::SrcAlpha, s.destBlend = raster::BlendFactor::InvSrcAlpha;
             raster::ScreenVertex v[3];
             randomTriangle(random, v);
             raster::Triangle tri;
-            if (!raster::setupTriangle(v[0], v[1], v[2], s.cullMode, raster::Scissor{0, 0, 57, 43}, &tri)) continue;
+            if (!raster::setupTriangle(v[0], v[1], v[2], s.cull, raster::Scissor{0, 0, 57, 43}, &tri)) continue;
             raster::PixelState ps;
-            raster::resolvePixelState(s, true, &ps);
+            raster::resolvePixelState(s, s.depthTest, &ps);
             const unsigned variant = raster::shadeVariant(ps);
             ASSERT_NE(variant & raster::kShadePlain, 0u);
             ++plainDraws;

@@ -31,18 +31,18 @@ std::string isaParamName(const ::testing::TestParamInfo<raster::Isa>& info) {
 // A state with only per-pixel defaults changed: no culling, stage 0 as given.
 raster::DrawState pixelState() {
     raster::DrawState s;
-    s.cullMode = 1;
+    s.cull = raster::Cull::None;
     return s;
 }
 
 // Diffuse colour and alpha only, blended SRCALPHA over INVSRCALPHA.
 raster::DrawState diffuseOverState() {
     raster::DrawState s = pixelState();
-    s.colorOp = s.alphaOp = 2;
-    s.colorArg1 = s.alphaArg1 = 0;
-    s.alphaBlendEnable = true;
-    s.srcBlend = 5;
-    s.destBlend = 6;
+    s.colorOp = s.alphaOp = raster::StageOp::SelectArg1;
+    s.colorArg1 = s.alphaArg1 = raster::StageArg::Diffuse;
+    s.blend = true;
+    s.srcBlend = raster::BlendFactor::SrcAlpha;
+    s.destBlend = raster::BlendFactor::InvSrcAlpha;
     return s;
 }
 
@@ -64,20 +64,33 @@ TEST_P(PixelPipeline, TextureStageOperations) {
     const Color diffuse{1.0f, 0.6f, 0.2f, 0.75f};
     struct Case {
         const char* name;
-        std::uint32_t colorOp, colorArg1, alphaOp, alphaArg1;
+        raster::StageOp colorOp;
+        raster::StageArg colorArg1;
+        raster::StageOp alphaOp;
+        raster::StageArg alphaArg1;
         const raster::Texture* texture;
         std::uint32_t expected;
     };
-    // MODULATE 4, SELECTARG1 2, DISABLE 1; DIFFUSE 0, CURRENT 1, TEXTURE 2.
+    using Op = raster::StageOp;
+    using Arg = raster::StageArg;
     const Case cases[] = {
-        {"modulate, alpha from the texture", 4, 2, 2, 2, &texture, 0x80404D03},
-        {"modulate, alpha from the diffuse colour", 4, 2, 2, 0, &texture, 0xBF404D03},
-        {"modulate, alpha from current (the diffuse)", 4, 2, 2, 1, &texture, 0xBF404D03},
-        {"select the texture", 2, 2, 2, 2, &texture, 0x80408010},
-        {"select the diffuse colour", 2, 0, 2, 0, &texture, 0xBFFF9933},
-        {"texture without alpha reads alpha 255", 2, 2, 2, 2, &opaque, 0xFF408010},
-        {"no texture ends the cascade: diffuse rgba", 4, 2, 2, 2, nullptr, 0xBFFF9933},
-        {"colour operation disabled: diffuse rgba", 1, 2, 2, 2, &texture, 0xBFFF9933},
+        {"modulate, alpha from the texture", Op::Modulate, Arg::Texture, Op::SelectArg1, Arg::Texture, &texture,
+         0x80404D03},
+        {"modulate, alpha from the diffuse colour", Op::Modulate, Arg::Texture, Op::SelectArg1, Arg::Diffuse,
+         &texture, 0xBF404D03},
+        {"modulate, alpha from current (the diffuse)", Op::Modulate, Arg::Texture, Op::SelectArg1, Arg::Current,
+         &texture, 0xBF404D03},
+        {"select the texture", Op::SelectArg1, Arg::Texture, Op::SelectArg1, Arg::Texture, &texture, 0x80408010},
+        {"select the diffuse colour", Op::SelectArg1, Arg::Diffuse, Op::SelectArg1, Arg::Diffuse, &texture,
+         0xBFFF9933},
+        {"texture without alpha reads alpha 255", Op::SelectArg1, Arg::Texture, Op::SelectArg1, Arg::Texture,
+         &opaque, 0xFF408010},
+        {"no texture ends the cascade: diffuse rgba", Op::Modulate, Arg::Texture, Op::SelectArg1, Arg::Texture,
+         nullptr, 0xBFFF9933},
+        {"colour operation disabled: diffuse rgba", Op::Disable, Arg::Texture, Op::SelectArg1, Arg::Texture,
+         &texture, 0xBFFF9933},
+        {"a texture factor argument reads white", Op::SelectArg1, Arg::One, Op::SelectArg1, Arg::Diffuse,
+         &texture, 0xBFFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +98,7 @@ TEST_P(PixelPipeline, TextureStageOperations) {
         raster::DrawState state = pixelState();
         state.colorOp = c.colorOp;
         state.colorArg1 = c.colorArg1;
-        state.colorArg2 = 1;  // CURRENT
+        state.colorArg2 = raster::StageArg::Current;
         state.alphaOp = c.alphaOp;
         state.alphaArg1 = c.alphaArg1;
         state.texture = c.texture;
@@ -100,10 +113,9 @@ TEST_P(PixelPipeline, TextureStageOperations) {
 TEST_P(PixelPipeline, FogBlendsColourOnlyAfterTheStage) {
     Target target(12, 2, 0xFF000000);
     raster::DrawState state = pixelState();
-    state.colorOp = state.alphaOp = 2;
-    state.colorArg1 = state.alphaArg1 = 0;  // diffuse
-    state.fogEnable = true;
-    state.fogVertexMode = 2;
+    state.colorOp = state.alphaOp = raster::StageOp::SelectArg1;
+    state.colorArg1 = state.alphaArg1 = raster::StageArg::Diffuse;
+    state.fog = raster::FogMode::Exp2;
     state.fogColor = 0x00FFFFFF;  // fog colour alpha is ignored
     // f = 0.25: rgb = 0.25*c + 0.75*white.
     fill(state, target, {0.0f, 0.2f, 1.0f, 0.4f}, 0.5f, 0, 0, 0.25f);
@@ -111,12 +123,12 @@ TEST_P(PixelPipeline, FogBlendsColourOnlyAfterTheStage) {
 
     // Translucent and fogged: the fogged colour is what gets blended.
     Target blended(12, 2, 0xFF000000);
-    state.alphaTestEnable = true;
-    state.alphaFunc = 7;
+    state.alphaTest = true;
+    state.alphaFunc = raster::Compare::GreaterEqual;
     state.alphaRef = 96;
-    state.alphaBlendEnable = true;
-    state.srcBlend = 5;
-    state.destBlend = 6;
+    state.blend = true;
+    state.srcBlend = raster::BlendFactor::SrcAlpha;
+    state.destBlend = raster::BlendFactor::InvSrcAlpha;
     state.fogColor = 0xFF000000 | 0x00FF00;  // green fog
     fill(state, blended, {1.0f, 0.0f, 0.0f, 96.0f / 255.0f}, 0.5f, 0, 0, 0.5f);
     // src = (0.5, 0.5, 0) with alpha 96/255 over black.
@@ -146,7 +158,7 @@ TEST_P(PixelPipeline, AlphaTestAndDepthRules) {
     const float stored = 32768.0f / 65535.0f;
     struct Case {
         const char* name;
-        bool zEnable;
+        bool depthTest;
         float z;
         int alpha;  // 0..255, tested against 96 with GREATEREQUAL
         bool colourWritten;
@@ -166,17 +178,17 @@ TEST_P(PixelPipeline, AlphaTestAndDepthRules) {
         Target target(9, 2, 0xFF000000);
         std::fill(target.depth.begin(), target.depth.end(), kStored);
         raster::DrawState state = pixelState();
-        state.colorOp = state.alphaOp = 2;
-        state.colorArg1 = state.alphaArg1 = 0;
-        state.alphaTestEnable = true;
-        state.alphaFunc = 7;
+        state.colorOp = state.alphaOp = raster::StageOp::SelectArg1;
+        state.colorArg1 = state.alphaArg1 = raster::StageArg::Diffuse;
+        state.alphaTest = true;
+        state.alphaFunc = raster::Compare::GreaterEqual;
         state.alphaRef = 96;
-        state.zEnable = c.zEnable;
+        state.depthTest = c.depthTest;
         const float w = float(target.width), h = float(target.height);
         const Color colour{1, 1, 1, float(c.alpha) / 255.0f};
         auto p = [&](float x, float y) { return screenVertex(x, y, c.z, 1.0f, colour); };
-        rastertest::shadeScreenTriangle(state, target, p(-1, -1), p(w, -1), p(w, h), c.zEnable);
-        rastertest::shadeScreenTriangle(state, target, p(-1, -1), p(w, h), p(-1, h), c.zEnable);
+        rastertest::shadeScreenTriangle(state, target, p(-1, -1), p(w, -1), p(w, h));
+        rastertest::shadeScreenTriangle(state, target, p(-1, -1), p(w, h), p(-1, h));
         for (int x = 0; x < target.width; ++x) {
             EXPECT_EQ(target.at(x, 1) != 0xFF000000u, c.colourWritten) << x;
             EXPECT_EQ(target.depthAt(x, 1), c.depthAfter) << x;
@@ -194,7 +206,7 @@ TEST_P(PixelPipeline, SharedEdgesBlendOnce) {
         SCOPED_TRACE(round);
         Target target(48, 40, 0xFF000000);
         raster::DrawState state = diffuseOverState();
-        state.zEnable = false;
+        state.depthTest = false;
         const Color half{1, 1, 1, 0.5f};
         auto p = [&](float x, float y) { return screenVertex(x, y, 0.5f, 1.0f, half); };
         const raster::ScreenVertex q[4] = {p(6 + jitter(random), 6 + jitter(random)),
@@ -206,7 +218,7 @@ TEST_P(PixelPipeline, SharedEdgesBlendOnce) {
         // The same quadrilateral drawn opaque as two triangles marks the area.
         Target mask(48, 40, 0xFF000000);
         raster::DrawState opaque = state;
-        opaque.alphaBlendEnable = false;
+        opaque.blend = false;
         rastertest::shadeScreenTriangle(opaque, mask, q[0], q[1], q[2], false);
         rastertest::shadeScreenTriangle(opaque, mask, q[0], q[2], q[3], false);
         for (int y = 0; y < target.height; ++y)
@@ -226,12 +238,11 @@ TEST_P(PixelPipeline, AttributesArePerspectiveCorrect) {
     for (int i = 0; i < 256; ++i) ramp[std::size_t(i)] = 0xFFFFFF00u | std::uint32_t(i);
     const raster::Texture texture{ramp.data(), 256, 1, 256, true};
     raster::DrawState state = pixelState();
-    state.colorOp = 4;  // texel (blue = column) times diffuse (red and green ramps)
-    state.alphaOp = 2;
-    state.alphaArg1 = 2;
+    state.colorOp = raster::StageOp::Modulate;  // texel (blue = column) times diffuse (red and green ramps)
+    state.alphaOp = raster::StageOp::SelectArg1;
+    state.alphaArg1 = raster::StageArg::Texture;
     state.texture = &texture;
-    state.fogEnable = true;
-    state.fogVertexMode = 2;
+    state.fog = raster::FogMode::Exp2;
     state.fogColor = 0;  // black: fog scales rgb by f
     Target target(64, 8);
     // Left: w = 1, u = 0, red 0, f = 1. Right: w = 4, u = 0.999, red 1, f = 0.
@@ -292,12 +303,12 @@ TEST(Sampling, PointSampleWithWrap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::uint32_t t = raster::sampleTexel(*c.texture, c.u, c.v);
+        const std::uint32_t t = rastertest::sampleTexel(*c.texture, c.u, c.v);
         EXPECT_EQ(int(t & 0xFF), c.column);
         EXPECT_EQ(int((t >> 8) & 0xFF), c.row);
     }
     const raster::Texture noAlpha{texels, 4, 2, 5, false};
-    EXPECT_EQ(raster::sampleTexel(noAlpha, 0, 0) >> 24, 0xFFu);
+    EXPECT_EQ(rastertest::sampleTexel(noAlpha, 0, 0) >> 24, 0xFFu);
 }
 
 }  // namespace

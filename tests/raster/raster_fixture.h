@@ -1,8 +1,9 @@
 // Small render targets and screen-space vertex helpers for the rasterizer tests.
 #pragma once
 
-#include "raster/pipeline.h"
+#include "raster/pixel_impl.h"
 #include "raster/raster.h"
+#include "raster/simd_scalar.h"
 
 #include <cstdint>
 #include <cstring>
@@ -45,11 +46,9 @@ inline raster::DrawState screenState(const Target& target) {
     raster::DrawState state;
     state.viewport = {0, 0, target.width, target.height, 0.0f, 1.0f};
     state.lighting = false;
-    state.cullMode = 1;
-    state.colorOp = 2;   // SELECTARG1
-    state.colorArg1 = 0; // DIFFUSE
-    state.alphaOp = 2;
-    state.alphaArg1 = 0;
+    state.cull = raster::Cull::None;
+    state.colorOp = state.alphaOp = raster::StageOp::SelectArg1;
+    state.colorArg1 = state.alphaArg1 = raster::StageArg::Diffuse;
     return state;
 }
 
@@ -82,8 +81,8 @@ inline raster::ScreenVertex screenVertex(float x, float y, float z = 0.5f, float
     s.y = y;
     s.z = z;
     s.rhw = 1.0f / w;
-    const float attr[7] = {c.r, c.g, c.b, c.a, u, v, fog};
-    for (int i = 0; i < 7; ++i) s.attr[i] = attr[i];
+    const float attr[raster::kAttrCount] = {c.r, c.g, c.b, c.a, u, v, fog};
+    for (int i = 0; i < raster::kAttrCount; ++i) s.attr[i] = attr[i];
     return s;
 }
 
@@ -95,15 +94,28 @@ inline bool shadeScreenTriangle(const raster::DrawState& state, Target& target, 
                                 bool withDepth = true) {
     raster::Triangle tri;
     const raster::Scissor scissor{0, 0, target.width, target.height};
-    if (!raster::setupTriangle(a, b, c, state.cullMode, scissor, &tri)) return false;
+    if (!raster::setupTriangle(a, b, c, state.cull, scissor, &tri)) return false;
     raster::PixelState ps;
-    raster::resolvePixelState(state, withDepth, &ps);
+    raster::resolvePixelState(state, state.depthTest && withDepth, &ps);
     std::vector<raster::Span> spans(std::size_t(target.height));
     const int count = raster::coverRows(tri, spans.data());
     const raster::RasterTarget rt{target.color.data(), target.width, withDepth ? target.depth.data() : nullptr,
                                   withDepth ? target.width : 0};
     raster::shadeFunction(raster::activeIsa(), raster::shadeVariant(ps))(tri, ps, spans.data(), count, rt);
     return true;
+}
+
+// Point sample with wrap, row 0 at the top, alpha 255 without an alpha
+// channel: the pixel loops' own texel addressing, one texel at a time.
+inline std::uint32_t sampleTexel(const raster::Texture& texture, float u, float v) {
+    using S = raster::simd_scalar::Lanes;
+    if (!texture.texels || texture.width <= 0 || texture.height <= 0 || texture.pitch < texture.width) return 0;
+    const bool powerOfTwo =
+        (texture.width & (texture.width - 1)) == 0 && (texture.height & (texture.height - 1)) == 0;
+    const S::I column = raster::TexelAxis<S>(texture.width, powerOfTwo)(S::splat(u));
+    const S::I row = raster::TexelAxis<S>(texture.height, powerOfTwo)(S::splat(v));
+    const std::uint32_t texel = S::gather(texture.texels, column, row, texture.pitch).v;
+    return texture.hasAlpha ? texel : texel | 0xFF000000u;
 }
 
 // The instruction sets this CPU can run, scalar first.

@@ -126,7 +126,7 @@ DemoFrame::DemoFrame() {
     s.projection = Matrix{{{yScale, 0, 0, 0}, {0, yScale, 0, 0}, {0, 0, 100.0f / 99.0f, 1}, {0, 0, -100.0f / 99.0f, 0}}};
     raster::Light& light = s.lights[0];
     light.enabled = true;
-    light.type = 2;
+    light.type = raster::LightType::Spot;
     light.diffuse = {1, 1, 1, 0};
     light.ambient = {0.4f, 0.4f, 0.4f, 0};
     light.position = {15, 15, 0};
@@ -138,15 +138,14 @@ DemoFrame::DemoFrame() {
     light.phi = 2;
     s.material.diffuse = {1, 1, 1, 1};
     s.material.ambient = {1, 1, 1, 1};
-    s.fogEnable = true;
-    s.fogVertexMode = 2;
+    s.fog = raster::FogMode::Exp2;
     s.fogDensity = 0.02f;
     s.fogColor = 0xFFFFFFFF;
-    s.cullMode = 1;  // the demo starts without culling
+    s.cull = raster::Cull::None;  // the demo starts without culling
     s.alphaRef = 96;
-    s.alphaFunc = 7;
-    s.srcBlend = 5;
-    s.destBlend = 6;
+    s.alphaFunc = raster::Compare::GreaterEqual;
+    s.srcBlend = raster::BlendFactor::SrcAlpha;
+    s.destBlend = raster::BlendFactor::InvSrcAlpha;
 }
 
 void DemoFrame::clearAndCopy() {
@@ -170,13 +169,15 @@ void DemoFrame::render(raster::Context& context) {
 
     // Keyed cube: texture alpha, alpha test and blending.
     s.world = worldMatrix(0, angle, 0, 0, 0, 1, 1, 1, 1);
-    s.colorOp = 4, s.colorArg1 = 2, s.colorArg2 = 1, s.alphaOp = 2, s.alphaArg1 = 2;
-    s.alphaBlendEnable = true, s.alphaTestEnable = true;
+    s.colorOp = raster::StageOp::Modulate, s.colorArg1 = raster::StageArg::Texture;
+    s.colorArg2 = raster::StageArg::Current;
+    s.alphaOp = raster::StageOp::SelectArg1, s.alphaArg1 = raster::StageArg::Texture;
+    s.blend = true, s.alphaTest = true;
     s.texture = &keyed.texture;
     draw(cubeStream, 12);
     // Gate: two pillars and the welcome sign (alpha from the texture, left
     // over from the keyed cube; test and blending off).
-    s.alphaBlendEnable = false, s.alphaTestEnable = false;
+    s.blend = false, s.alphaTest = false;
     s.texture = &pillar.texture;
     s.world = worldMatrix(0, 0, 0, -2.5f, 0, gateZ, 1, 5, 1);
     draw(cubeStream, 12);
@@ -199,8 +200,9 @@ void DemoFrame::render(raster::Context& context) {
     s.texture = &star.texture;
     draw(cubeStream, 12);
     // Spinning panel: diffuse alpha 96, alpha test and blending.
-    s.alphaArg1 = 0, s.alphaArg2 = 1, s.alphaOp = 2;
-    s.alphaBlendEnable = true, s.alphaTestEnable = true;
+    s.alphaArg1 = raster::StageArg::Diffuse, s.alphaArg2 = raster::StageArg::Current;
+    s.alphaOp = raster::StageOp::SelectArg1;
+    s.blend = true, s.alphaTest = true;
     s.world = worldMatrix(angle, 2 * angle, 0, 4, 2, 7, 3, 3, 1);
     s.texture = &panelImage.texture;
     draw(panelStream, 2);

@@ -74,7 +74,7 @@ void BM_FillRate(benchmark::State& state) {
                        {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 4, 0},  {1, -1, 0.5f, 0, 0, -1, 4, 4}};
     raster::DrawState s = frame.base;
     s.view = s.projection = s.world = raster::Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    s.zFunc = 8;
+    s.depthFunc = raster::Compare::Always;
     s.texture = &frame.textureA.texture;
     const raster::VertexStream stream{reinterpret_cast<const std::uint8_t*>(quad), sizeof(quad), 32, 0x112};
     for (auto _ : state) {
@@ -109,7 +109,7 @@ void BM_TriangleRate(benchmark::State& state) {
         }
     raster::DrawState s = frame.base;
     s.view = s.projection = s.world = raster::Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    s.zFunc = 8;
+    s.depthFunc = raster::Compare::Always;
     s.texture = &frame.textureA.texture;
     const raster::VertexStream stream{reinterpret_cast<const std::uint8_t*>(vertices.data()),
                                       vertices.size() * sizeof(V), 32, 0x112};
