@@ -61,17 +61,29 @@ Device::Device(const DeviceSetup& setup)
     viewport_ = {0, 0, setup.width, setup.height, 0.0f, 1.0f};
     for (D3DLIGHT9& l : lights_) l = defaultLight();
 
+    const int threads = deviceThreads();
+    if (threads > 0) {
+        tiles_.reset(new raster::TiledFrame);
+        const raster::DepthTarget depth = {depth_.data(), static_cast<int>(setup.width),
+                                           static_cast<int>(setup.height), static_cast<int>(setup.width)};
+        tiles_->setTargets(backStore_.target(), hasDepth_ ? &depth : nullptr);
+        workers_.reset(new Workers(threads));
+    }
+
     direct3D_->AddRef();
     countObject(1);
 }
 
 Device::~Device() {
+    flush();
+    workers_.reset();
     backBuffer_.reset();
     countObject(-1);
     direct3D_->Release();
 }
 
 void Device::unbind(const Texture* texture) {
+    flush();
     for (Texture*& t : textures_) {
         if (t == texture) t = nullptr;
     }
@@ -168,7 +180,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget,
         return D3DERR_INVALIDCALL;
     }
     if (dst->locked()) return D3DERR_INVALIDCALL;
-    resolvePendingClear(&s);
+    prepareAccess(&s);
     d.pixels = s.pixels;  // same size: copies without reallocating
     return D3D_OK;
 }
@@ -197,7 +209,18 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
         !lockArea(pDestRect, d.width, d.height, &dr)) {
         return D3DERR_INVALIDCALL;
     }
-    resolvePendingClear(&s);
+    if (tiled()) {
+        // Into the back buffer from another surface: recorded (a lock or the
+        // end of the source executes it first). Anything else reads or writes
+        // memory the recorded work may use: that work goes first.
+        if (&d == &backStore_) {
+            tiles_->recordCopy(s.pixels.data(), static_cast<int>(s.width), {sr.left, sr.top, sr.right, sr.bottom},
+                               {dr.left, dr.top, dr.right, dr.bottom});
+            return D3D_OK;
+        }
+        flush();
+    }
+    if (&s == &backStore_) resolvePendingClear();
     if (clearPending_ && &d == &backStore_) {
         // The copy writes every pixel of the pending clear: no need to fill it.
         if (dr.left <= pendingRect_.left && dr.top <= pendingRect_.top &&
@@ -242,6 +265,21 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     const raster::Rect view = {static_cast<int>(viewport_.X), static_cast<int>(viewport_.Y),
                                static_cast<int>(viewport_.X + viewport_.Width),
                                static_cast<int>(viewport_.Y + viewport_.Height)};
+    if (tiled()) {
+        if (Count == 0) {
+            recordClear(view, Flags, Color, Z);
+            return D3D_OK;
+        }
+        for (DWORD i = 0; i < Count; ++i) {
+            const D3DRECT& r = pRects[i];
+            recordClear({r.x1 > view.left ? static_cast<int>(r.x1) : view.left,
+                         r.y1 > view.top ? static_cast<int>(r.y1) : view.top,
+                         r.x2 < view.right ? static_cast<int>(r.x2) : view.right,
+                         r.y2 < view.bottom ? static_cast<int>(r.y2) : view.bottom},
+                        Flags, Color, Z);
+        }
+        return D3D_OK;
+    }
     const raster::ColorTarget color = backStore_.target();
     const raster::DepthTarget depth = {depth_.data(), color.width, color.height, color.width};
     auto clearOne = [&](const raster::Rect& r) {
@@ -426,6 +464,11 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
     stream.size = bytes.size() - streamOffset_;
     stream.stride = streamStride_;
     stream.fvf = fvf_;
+    if (tiled()) {
+        const raster::Result result =
+            tiles_->recordTriangles(rasterContext_, drawState_, stream, StartVertex, PrimitiveCount);
+        return result == raster::Result::Ok ? D3D_OK : D3DERR_INVALIDCALL;
+    }
     const raster::ColorTarget color = backStore_.target();
     const raster::DepthTarget depth = {depth_.data(), color.width, color.height, color.width};
     const raster::Result result =
@@ -434,14 +477,31 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
     return result == raster::Result::Ok ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+void Device::recordClear(const raster::Rect& rect, DWORD flags, D3DCOLOR color, float z) {
+    if (rect.left >= rect.right || rect.top >= rect.bottom) return;
+    if ((flags & D3DCLEAR_TARGET) != 0) tiles_->recordClearColor(rect, color);
+    if ((flags & D3DCLEAR_ZBUFFER) != 0) tiles_->recordClearDepth(rect, z);
+}
+
+namespace {
+void executeTile(void* tiles, int tile) { static_cast<raster::TiledFrame*>(tiles)->executeTile(tile); }
+}  // namespace
+
+void Device::flush() {
+    if (!tiles_ || !tiles_->pending()) return;
+    workers_->run(tiles_->tileCount(), executeTile, tiles_.get());
+    tiles_->finish();
+}
+
+void Device::prepareAccess(const PixelStore* store) {
+    flush();
+    if (store == &backStore_) resolvePendingClear();
+}
+
 void Device::resolvePendingClear() {
     if (!clearPending_) return;
     clearPending_ = false;
     raster::clearColor(backStore_.target(), pendingRect_, pendingColor_);
-}
-
-void Device::resolvePendingClear(const PixelStore* store) {
-    if (store == &backStore_) resolvePendingClear();
 }
 
 // ---- Presentation ---------------------------------------------------------------------
@@ -456,6 +516,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         pDirtyRegion != nullptr) {
         return D3DERR_INVALIDCALL;  // only a COPY swap chain takes these
     }
+    flush();
     resolvePendingClear();
     if (presentInterval_ != D3DPRESENT_INTERVAL_IMMEDIATE) {
         const std::uint64_t now = os::nowMicroseconds();

@@ -10,7 +10,9 @@
 
 #include "d3d9/discard.h"
 #include "d3d9/runtime.h"
+#include "d3d9/workers.h"
 #include "raster/raster.h"
+#include "raster/tiles.h"
 
 namespace d3d9 {
 
@@ -78,10 +80,15 @@ public:
     HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                     const RGNDATA* pDirtyRegion) override;
 
-    // A resource being freed leaves every binding it had.
-    // Fills in a colour clear that is still pending on `store` (the back
-    // buffer) before its pixels are read or written from outside the device.
-    void resolvePendingClear(const PixelStore* store);
+    // Called before the pixels of `store` are read or written from outside
+    // the device (a lock): the recorded work is executed first, so the lock
+    // sees it and a change made under it cannot reach a draw recorded before.
+    void prepareAccess(const PixelStore* store);
+    // Executes the recorded work, if any (tiles across the worker threads).
+    void flush();
+
+    // A resource being freed leaves every binding it had (after the recorded
+    // work that reads it has been executed).
 
     void unbind(const Texture* texture);
     void unbind(const VertexBuffer* buffer);
@@ -91,6 +98,8 @@ public:
 private:
     void rebuildDrawState();  // translate.cpp
     void resolvePendingClear();
+    bool tiled() const { return tiles_ != nullptr; }
+    void recordClear(const raster::Rect& rect, DWORD flags, D3DCOLOR color, float z);
 
     // A whole-viewport colour clear is kept pending until the back buffer is
     // next touched: a copy that covers it (the background each frame) makes
@@ -127,6 +136,14 @@ private:
     bool drawStateDirty_ = true;
     raster::DrawState drawState_;
     raster::Context rasterContext_;
+
+    // Clears, draws and copies into the back buffer are recorded into screen
+    // tiles and executed when their result becomes visible (Present, a read
+    // or lock, a copy out of the back buffer, a resource they read being
+    // changed or freed, the device's end), tiles in parallel. Null with a
+    // thread count of 0: every call draws at once (the reference path).
+    std::unique_ptr<raster::TiledFrame> tiles_;
+    std::unique_ptr<Workers> workers_;
 };
 
 // Known render-state numbers and their defaults (depth on when the device has

@@ -22,6 +22,7 @@ Surface::Surface(Device* device, IUnknown* container, PixelStore* store, D3DFORM
 
 Surface::~Surface() {
     if (container_ == nullptr) {
+        device_->flush();  // a recorded copy may read this surface
         countObject(-1);
         device_->Release();
     }
@@ -71,7 +72,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD)
     if (pLockedRect == nullptr || !lockable_ || locked_) return D3DERR_INVALIDCALL;
     RECT area;
     if (!lockArea(pRect, store_->width, store_->height, &area)) return D3DERR_INVALIDCALL;
-    device_->resolvePendingClear(store_);
+    device_->prepareAccess(store_);
     locked_ = true;
     pLockedRect->Pitch = static_cast<INT>(store_->width * 4);
     pLockedRect->pBits =

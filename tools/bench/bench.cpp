@@ -3,16 +3,22 @@
 // Starts the demonstration without a display and with a Present that does not
 // wait for the display, draws the default scene for a warm-up and then for N
 // measured frames. Each measured frame is timed twice over: the whole
-// RenderFrame, and just its memory-bound part (Clear plus the background
-// copy), the floor that no rasterizer speed-up can go below. The two are
-// interleaved so that both see the same machine state.
+// RenderFrame, and the floor: a clear of a back-buffer-sized image plus the
+// background copy into it, done here as plain memory work on one thread (not
+// through the device, whose tiles, threads and reuse must not shorten it).
+// The two are interleaved so that both see the same machine state.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -26,6 +32,58 @@
 namespace {
 
 const char kProgram[] = "quorel-bench";
+
+// The floor's memory work: the background picture, and an image of the back
+// buffer's size that is cleared and then receives the picture stretched with
+// point sampling at pixel centres, as the device copies it.
+struct Floor {
+    std::vector<std::uint32_t> picture;
+    int pictureWidth = 0, sourceWidth = 0, sourceHeight = 0;  // the copied part: 799 x 599
+    std::vector<std::uint32_t> image;
+    int width = 0, height = 0;
+    std::vector<int> column;  // source column of each destination column
+
+    bool load(IDirect3DSurface9* surface, int imageWidth, int imageHeight) {
+        D3DSURFACE_DESC desc;
+        D3DLOCKED_RECT locked;
+        if (surface == nullptr || FAILED(surface->GetDesc(&desc)) ||
+            FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+            return false;
+        pictureWidth = static_cast<int>(desc.Width);
+        picture.resize(std::size_t(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&picture[std::size_t(y) * desc.Width],
+                        static_cast<const std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch,
+                        std::size_t(desc.Width) * 4);
+        surface->UnlockRect();
+        sourceWidth = std::min(799, pictureWidth);
+        sourceHeight = std::min(599, static_cast<int>(desc.Height));
+        width = imageWidth;
+        height = imageHeight;
+        image.assign(std::size_t(width) * height, 0);
+        column.resize(std::size_t(width));
+        return true;
+    }
+
+    // One clear and one copy; the column map is part of the copy's work.
+    void run() {
+        std::fill(image.begin(), image.end(), 0xFF000000u);
+        for (int x = 0; x < width; ++x)
+            column[std::size_t(x)] = int((std::int64_t(2 * x + 1) * sourceWidth) / (2 * std::int64_t(width)));
+        for (int y = 0; y < height; ++y) {
+            const int sy = int((std::int64_t(2 * y + 1) * sourceHeight) / (2 * std::int64_t(height)));
+            const std::uint32_t* from = &picture[std::size_t(sy) * pictureWidth];
+            std::uint32_t* to = &image[std::size_t(y) * width];
+            int x = 0;
+            while (x < width) {  // runs of consecutive source columns copy as blocks
+                int end = x + 1;
+                while (end < width && column[std::size_t(end)] == column[std::size_t(end) - 1] + 1) ++end;
+                std::memcpy(to + x, from + column[std::size_t(x)], std::size_t(end - x) * 4);
+                x = end;
+            }
+        }
+    }
+};
 // Histogram bins: half a microsecond, up to 100 ms per frame.
 const double kBinMs = 0.0005;
 const double kMaxBinnedMs = 100.0;
@@ -41,12 +99,13 @@ void printUsage() {
         "                   (default 792x566, the demonstration's own)\n"
         "  --assets DIR     directory holding the ten bitmaps (default: the working\n"
         "                   directory)\n"
+        "  --threads N      the device's worker threads, 1 to 64 (default: every core)\n"
         "  --help           this text\n"
         "\n"
         "Prints median, p90 and p99 milliseconds and frames per second for the whole\n"
         "frame and for its floor (Clear plus the background copy), the memory in use\n"
         "after the warm-up and at the end, and last the line\n"
-        "  frame_ms=<median> floor_ms=<median> ratio=<frame/floor>\n"
+        "  frame_ms=<median> floor_ms=<median> ratio=<frame/floor> threads=<n>\n"
         "%s",
         kProgram,
         tools::canUnpacePresent()
@@ -123,6 +182,12 @@ int main(int argc, char** argv) {
         if (code) return optionError("--assets " + options.assets + ": " + code.message());
     }
 
+    // The device reads its thread count when it is made.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int threads = options.threads > 0 ? options.threads
+                                            : std::min(std::max(int(cores), 1), tools::kMaxThreads);
+    setenv("QUOREL_DEVICE_THREADS", std::to_string(threads).c_str(), 1);
+
     tools::HeadlessSetup setup;
     setup.fixClock = true;  // the tumbling cube stands still: every frame does the same work
     setup.unpacedPresent = true;
@@ -140,6 +205,13 @@ int main(int argc, char** argv) {
     D3DSURFACE_DESC backBuffer;
     ZeroMemory(&backBuffer, sizeof(backBuffer));
     GraphicsResources.backBuffer->GetDesc(&backBuffer);
+    Floor floor;
+    if (!floor.load(GraphicsResources.backgroundSurface, static_cast<int>(backBuffer.Width),
+                    static_cast<int>(backBuffer.Height))) {
+        std::fprintf(stderr, "%s: the background picture could not be read\n", kProgram);
+        Shutdown();
+        return 1;
+    }
 
     // Made before the warm-up, so that the memory figure taken after it
     // already holds them.
@@ -151,11 +223,9 @@ int main(int argc, char** argv) {
     }
     const tools::MemoryUse startMemory = tools::memoryUse();
 
-    IDirect3DDevice9* device = GraphicsResources.device;
     for (std::uint64_t i = 0; i < options.frames && running; ++i) {
         auto start = std::chrono::steady_clock::now();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        DrawBackground();
+        floor.run();
         floorTimes.add(millisecondsSince(start));
 
         start = std::chrono::steady_clock::now();
@@ -177,12 +247,12 @@ int main(int argc, char** argv) {
                 tools::canUnpacePresent() ? "unpaced" : "paced by the display");
     std::printf("%-28s %9s %9s %9s %10s\n", "ms per frame", "median", "p90", "p99", "fps");
     printRow("frame (RenderFrame)", frameTimes);
-    printRow("floor (Clear + background)", floorTimes);
+    printRow("floor (clear + copy, memory)", floorTimes);
     printMemory("after warm-up:", startMemory);
     printMemory("at the end:", endMemory);
     const double frameMs = frameTimes.quantile(0.5);
     const double floorMs = floorTimes.quantile(0.5);
-    std::printf("frame_ms=%.3f floor_ms=%.3f ratio=%.2f\n", frameMs, floorMs,
-                floorMs > 0.0 ? frameMs / floorMs : 0.0);
+    std::printf("frame_ms=%.3f floor_ms=%.3f ratio=%.2f threads=%d\n", frameMs, floorMs,
+                floorMs > 0.0 ? frameMs / floorMs : 0.0, threads);
     return 0;
 }

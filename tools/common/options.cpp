@@ -194,7 +194,8 @@ bool parseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                        std::string* error) {
     BenchOptions result;
     std::vector<Option> split;
-    if (!splitOptions(args, {"frames", "warmup", "size", "assets"}, &result.help, &split, error))
+    if (!splitOptions(args, {"frames", "warmup", "size", "assets", "threads"}, &result.help, &split,
+                      error))
         return false;
     for (const Option& option : split) {
         bool ok = true;
@@ -209,6 +210,10 @@ bool parseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                          ", not '" + option.value + "'";
         } else if (option.name == "assets") {
             ok = pathOption(option, &result.assets, error);
+        } else if (option.name == "threads") {
+            std::uint64_t threads = 0;
+            ok = countOption(option, 1, kMaxThreads, &threads, error);
+            result.threads = static_cast<int>(threads);
         }
         if (!ok) return false;
     }

@@ -29,7 +29,11 @@ struct BenchOptions {
     int width = 792;
     int height = 566;
     std::string assets;  // empty: the working directory
+    int threads = 0;     // the device's worker threads; 0: its default (every core)
 };
+
+// Most worker threads the bench asks the device for.
+constexpr int kMaxThreads = 64;
 
 // Frame counts go up to this; a larger count is refused, not wrapped.
 constexpr std::uint64_t kMaxFrames = 1000000000;

@@ -1,0 +1,84 @@
+// The worker pool. One job at a time: the caller publishes it under the lock,
+// the helpers and the caller take indices from a shared counter, and the
+// caller waits until every helper has left the job.
+#include "d3d9/workers.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace d3d9 {
+
+Workers::Workers(int threads) {
+    for (int i = 1; i < threads; ++i) helpers_.emplace_back([this] { helperLoop(); });
+}
+
+Workers::~Workers() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+}
+
+void Workers::work() {
+    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
+         i = next_.fetch_add(1, std::memory_order_relaxed))
+        task_(context_, i);
+}
+
+void Workers::helperLoop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+        }
+        work();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+}
+
+void Workers::run(int count, Task task, void* context) {
+    if (count <= 0) return;
+    if (helpers_.empty() || count == 1) {
+        for (int i = 0; i < count; ++i) task(context, i);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = task;
+        context_ = context;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        busy_ = int(helpers_.size());
+        ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+}
+
+int deviceThreads() {
+    if (const char* value = std::getenv("QUOREL_DEVICE_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(value, &end, 10);
+        if (end != value && *end == '\0' && n >= 0 && n <= 64) return int(n);
+        if (std::strcmp(value, "cores") == 0) {
+            const unsigned cores = std::thread::hardware_concurrency();
+            return cores == 0 ? 1 : cores > 64 ? 64 : int(cores);
+        }
+    }
+    // Without the variable the device draws at once: on one core the tiled
+    // path still runs about a quarter more instructions per demo frame than
+    // drawing at once, so it is not yet the default.
+    return 0;
+}
+
+}  // namespace d3d9

@@ -1,0 +1,200 @@
+// The tiled device against the reference path that draws at once: random
+// scenes of draws, states, textures, clears, background copies, locks and
+// read-backs in the middle of frames must give the same pixels bit for bit
+// with 1, 2, 3 and 8 worker threads.
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "draw_helpers.h"
+
+namespace d3dtest {
+namespace {
+
+// The thread count a device made now uses; restores the old setting.
+class ThreadSetting {
+public:
+    explicit ThreadSetting(int threads) {
+        if (const char* old = std::getenv(kName)) saved_ = old, had_ = true;
+        setenv(kName, std::to_string(threads).c_str(), 1);
+    }
+    ~ThreadSetting() {
+        if (had_)
+            setenv(kName, saved_.c_str(), 1);
+        else
+            unsetenv(kName);
+    }
+
+private:
+    static constexpr const char* kName = "QUOREL_DEVICE_THREADS";
+    std::string saved_;
+    bool had_ = false;
+};
+
+class TiledDeviceTest : public DeviceTest {
+protected:
+    // Draws scene `seed` on a new device with the given thread count (0: the
+    // reference path) and returns every read-back, in order.
+    std::vector<std::vector<std::uint32_t>> render(std::uint32_t seed, int threads) {
+        ThreadSetting setting(threads);
+        std::mt19937 random(seed);
+        auto pick = [&random](int count) { return int(random() % unsigned(count)); };
+        auto unit = [&random] { return float(random() % 10000) / 10000.0f; };
+        const UINT width = 150 + UINT(pick(120)), height = 100 + UINT(pick(90));
+        IDirect3DDevice9* dev = MakeDevice(width, height, pick(5) != 0);
+        std::vector<std::vector<std::uint32_t>> reads;
+        if (dev == nullptr) return reads;
+
+        // Textures: power-of-two and odd sizes, with and without alpha.
+        const UINT sizes[3][2] = {{16, 8}, {13, 7}, {64, 64}};
+        IDirect3DTexture9* textures[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(dev->CreateTexture(sizes[i][0], sizes[i][1], 1, 0, i == 1 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8,
+                                         D3DPOOL_MANAGED, &textures[i], nullptr),
+                      D3D_OK);
+        }
+        auto paint = [&](IDirect3DTexture9* texture) {
+            IDirect3DSurface9* level = nullptr;
+            texture->GetSurfaceLevel(0, &level);
+            FillSurface(level, [&](UINT, UINT) {
+                const std::uint32_t c = std::uint32_t(random());
+                return pick(4) == 0 ? c & 0x00FFFFFF : c;
+            });
+            level->Release();
+        };
+        for (IDirect3DTexture9* t : textures) paint(t);
+        IDirect3DSurface9* background = nullptr;
+        EXPECT_EQ(dev->CreateOffscreenPlainSurface(211, 157, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &background, nullptr),
+                  D3D_OK);
+        FillSurface(background, [&](UINT x, UINT y) { return 0xFF000000u | (x * 977u + y * 131u) * 2654435761u >> 8; });
+        IDirect3DSurface9* backBuffer = nullptr;
+        dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        const UINT kTriangles = 12;
+        EXPECT_EQ(dev->CreateVertexBuffer(kTriangles * 3 * sizeof(ColorVertex), 0, kColorFvf, D3DPOOL_MANAGED, &buffer,
+                                          nullptr),
+                  D3D_OK);
+        dev->SetFVF(kColorFvf);
+        dev->SetStreamSource(0, buffer, 0, sizeof(ColorVertex));
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+        dev->SetRenderState(D3DRS_FOGSTART, 0);
+        const float fogEnd = 1.5f;
+        DWORD fogEndBits;
+        std::memcpy(&fogEndBits, &fogEnd, 4);
+        dev->SetRenderState(D3DRS_FOGEND, fogEndBits);
+        dev->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+
+        auto fillVertices = [&] {
+            void* data = nullptr;
+            if (FAILED(buffer->Lock(0, 0, &data, 0))) return;
+            ColorVertex* v = static_cast<ColorVertex*>(data);
+            for (UINT i = 0; i < kTriangles * 3; ++i)
+                v[i] = {unit() * 3 - 1.5f, unit() * 3 - 1.5f, unit() * 1.4f - 0.2f, std::uint32_t(random()),
+                        unit() * 6 - 3, unit() * 6 - 3};
+            buffer->Unlock();
+        };
+        auto readBack = [&] { reads.push_back(ReadBackBuffer(dev)); };
+        auto randomRect = [&](UINT w, UINT h) {
+            const LONG x1 = pick(int(w)), y1 = pick(int(h));
+            return RECT{x1, y1, x1 + 1 + pick(int(w) - x1), y1 + 1 + pick(int(h) - y1)};
+        };
+
+        for (int frame = 0; frame < 3; ++frame) {
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET | (pick(5) ? D3DCLEAR_ZBUFFER : 0), random(), unit(), 0);
+            if (pick(2)) {
+                RECT source = randomRect(211, 157), destination = randomRect(width, height);
+                if (pick(2)) source = {0, 0, 210, 156}, destination = {0, 0, LONG(width), LONG(height)};
+                dev->StretchRect(background, &source, backBuffer, &destination, D3DTEXF_NONE);
+            }
+            dev->BeginScene();
+            for (int step = 0; step < 14; ++step) {
+                switch (pick(10)) {
+                case 0: {
+                    D3DRECT rects[2];
+                    for (D3DRECT& r : rects) {
+                        const RECT area = randomRect(width, height);
+                        r = {area.left - 5, area.top - 5, area.right, area.bottom};
+                    }
+                    dev->Clear(1 + DWORD(pick(2)), rects, D3DCLEAR_TARGET | (pick(2) ? D3DCLEAR_ZBUFFER : 0),
+                               random(), unit(), 0);
+                    break;
+                }
+                case 1: readBack(); break;
+                case 2: paint(textures[pick(3)]); break;  // changed after draws that read it
+                case 3: {
+                    RECT source = randomRect(211, 157), destination = randomRect(width, height);
+                    dev->StretchRect(background, &source, backBuffer, &destination, D3DTEXF_NONE);
+                    break;
+                }
+                default: {
+                    const DWORD cull[] = {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW};
+                    dev->SetRenderState(D3DRS_CULLMODE, cull[pick(3)]);
+                    dev->SetRenderState(D3DRS_ZENABLE, pick(4) != 0);
+                    dev->SetRenderState(D3DRS_ZWRITEENABLE, pick(3) != 0);
+                    dev->SetRenderState(D3DRS_ZFUNC, 1 + DWORD(pick(8)));
+                    dev->SetRenderState(D3DRS_ALPHATESTENABLE, pick(2));
+                    dev->SetRenderState(D3DRS_ALPHAFUNC, 1 + DWORD(pick(8)));
+                    dev->SetRenderState(D3DRS_ALPHAREF, DWORD(pick(256)));
+                    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, pick(2));
+                    dev->SetRenderState(D3DRS_SRCBLEND, 1 + DWORD(pick(10)));
+                    dev->SetRenderState(D3DRS_DESTBLEND, 1 + DWORD(pick(10)));
+                    dev->SetRenderState(D3DRS_FOGENABLE, pick(2));
+                    dev->SetRenderState(D3DRS_FOGCOLOR, random());
+                    dev->SetRenderState(D3DRS_COLORWRITEENABLE, pick(3) ? 0xF : DWORD(pick(16)));
+                    dev->SetRenderState(D3DRS_SHADEMODE, pick(4) ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
+                    const DWORD ops[] = {D3DTOP_DISABLE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, D3DTOP_MODULATE};
+                    dev->SetTextureStageState(0, D3DTSS_COLOROP, ops[pick(4)]);
+                    dev->SetTextureStageState(0, D3DTSS_COLORARG1, DWORD(pick(4)));
+                    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, ops[pick(4)]);
+                    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, DWORD(pick(4)));
+                    const int t = pick(4);
+                    dev->SetTexture(0, t < 3 ? textures[t] : nullptr);
+                    fillVertices();
+                    dev->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(pick(4)), kTriangles - 4);
+                    break;
+                }
+                }
+            }
+            dev->EndScene();
+            dev->Present(nullptr, nullptr, nullptr, nullptr);
+            readBack();
+        }
+        buffer->Release();
+        backBuffer->Release();
+        background->Release();
+        for (IDirect3DTexture9* t : textures) t->Release();
+        dev->Release();
+        return reads;
+    }
+};
+
+TEST_F(TiledDeviceTest, RandomScenesMatchTheReferenceForEveryThreadCount) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("scene " + std::to_string(seed));
+        const std::vector<std::vector<std::uint32_t>> reference = render(seed, 0);
+        ASSERT_GE(reference.size(), 3u);
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            const std::vector<std::vector<std::uint32_t>> tiled = render(seed, threads);
+            ASSERT_EQ(tiled.size(), reference.size());
+            for (std::size_t i = 0; i < reference.size(); ++i) {
+                ASSERT_FALSE(reference[i].empty());
+                EXPECT_TRUE(tiled[i] == reference[i]) << "read-back " << i << " differs";
+            }
+        }
+    }
+}
+
+// Recording must not change the outcome of a frame whose every pixel is
+// drawn: a cleared, copied and drawn frame is not a blank one.
+TEST_F(TiledDeviceTest, ScenesDrawSomething) {
+    const std::vector<std::vector<std::uint32_t>> frames = render(3, 2);
+    ASSERT_FALSE(frames.empty());
+    std::size_t distinct = 0;
+    for (std::size_t i = 1; i < frames.back().size(); ++i) distinct += frames.back()[i] != frames.back()[0];
+    EXPECT_GT(distinct, frames.back().size() / 4);
+}
+
+}  // namespace
+}  // namespace d3dtest
