@@ -25,7 +25,7 @@ quorel_start_xvfb() {
   local work=$1
   local fifo="$work/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$work/xvfb.log" 2>&1 &
   QUOREL_XVFB_PID=$!
   local n=""
   read -r -t 20 n <"$fifo" || true

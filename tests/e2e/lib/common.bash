@@ -44,12 +44,15 @@ fail() {
 # Starts a private Xvfb with the given colour depth (default 24). The server
 # picks a free display number itself (-displayfd), so tests running at the
 # same time, or a server of a previous test still shutting down, never share
-# a display.
+# a display. -noreset: by default the server resets whenever its last
+# client leaves, and a client connecting during the reset is refused; the
+# probes below (xwininfo, xdotool) leave all the time, so without it the demo
+# could find no display at its start.
 start_xvfb() {
   local depth=${1:-24}
   local fifo="$E2E_WORK/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp 3>"$fifo" >"$E2E_WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp -noreset 3>"$fifo" >"$E2E_WORK/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   local n=""
   read -r -t 20 n <"$fifo" || true
