@@ -99,7 +99,9 @@ void printUsage() {
         "                   (default 792x566, the demonstration's own)\n"
         "  --assets DIR     directory holding the ten bitmaps (default: the working\n"
         "                   directory)\n"
-        "  --threads N      the device's worker threads, 1 to 64 (default: every core)\n"
+        "  --threads N      the device's worker threads, 1 to 64 (default: every core);\n"
+        "                   0 draws every call at once on the calling thread, as the\n"
+        "                   device did before it drew in tiles (the reference path)\n"
         "  --help           this text\n"
         "\n"
         "Prints median, p90 and p99 milliseconds and frames per second for the whole\n"
@@ -184,8 +186,8 @@ int main(int argc, char** argv) {
 
     // The device reads its thread count when it is made.
     const unsigned cores = std::thread::hardware_concurrency();
-    const int threads = options.threads > 0 ? options.threads
-                                            : std::min(std::max(int(cores), 1), tools::kMaxThreads);
+    const int threads = options.threads >= 0 ? options.threads
+                                             : std::min(std::max(int(cores), 1), tools::kMaxThreads);
     setenv("QUOREL_DEVICE_THREADS", std::to_string(threads).c_str(), 1);
 
     tools::HeadlessSetup setup;

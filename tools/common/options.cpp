@@ -212,7 +212,7 @@ bool parseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             ok = pathOption(option, &result.assets, error);
         } else if (option.name == "threads") {
             std::uint64_t threads = 0;
-            ok = countOption(option, 1, kMaxThreads, &threads, error);
+            ok = countOption(option, 0, kMaxThreads, &threads, error);
             result.threads = static_cast<int>(threads);
         }
         if (!ok) return false;

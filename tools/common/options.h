@@ -29,7 +29,7 @@ struct BenchOptions {
     int width = 792;
     int height = 566;
     std::string assets;  // empty: the working directory
-    int threads = 0;     // the device's worker threads; 0: its default (every core)
+    int threads = -1;    // the device's worker threads; 0: none, draw at once; -1: every core
 };
 
 // Most worker threads the bench asks the device for.
