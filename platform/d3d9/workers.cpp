@@ -66,19 +66,15 @@ void Workers::run(int count, Task task, void* context) {
 }
 
 int deviceThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int all = cores == 0 ? 1 : cores > 64 ? 64 : int(cores);
     if (const char* value = std::getenv("QUOREL_DEVICE_THREADS")) {
         char* end = nullptr;
         const long n = std::strtol(value, &end, 10);
         if (end != value && *end == '\0' && n >= 0 && n <= 64) return int(n);
-        if (std::strcmp(value, "cores") == 0) {
-            const unsigned cores = std::thread::hardware_concurrency();
-            return cores == 0 ? 1 : cores > 64 ? 64 : int(cores);
-        }
     }
-    // Without the variable the device draws at once: on one core the tiled
-    // path still runs about a quarter more instructions per demo frame than
-    // drawing at once, so it is not yet the default.
-    return 0;
+    // Unset, "cores" or anything unreadable: every core.
+    return all;
 }
 
 }  // namespace d3d9

@@ -45,9 +45,9 @@ private:
 };
 
 // The thread count a new device uses: QUOREL_DEVICE_THREADS when it holds a
-// number from 0 to 64, or "cores" for the machine's cores; 0 (also without
-// the variable) is no tiles: every call draws at once, the reference the
-// tiled device is tested against.
+// number from 0 to 64 (or "cores"), else the machine's cores (at most 64).
+// 0 is no tiles: every call draws at once on the calling thread, the
+// reference the tiled device is tested against.
 int deviceThreads();
 
 }  // namespace d3d9

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace raster {
 namespace {
@@ -67,19 +66,24 @@ void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, st
     const int width = endX - firstX;
 
     // The column mapping as runs of consecutive source pixels; near 1:1
-    // ratios (799 -> 792) give long runs that copy at memcpy speed. Scratch
-    // is per thread and kept, so repeated copies allocate nothing.
-    thread_local std::vector<Run> runs;
-    runs.clear();
-    for (int d = firstX; d < endX; ++d) {
+    // ratios (799 -> 792) give a few long runs that copy at memcpy speed.
+    // Ratios with many short runs (enlarging, or shrinking a lot) map pixel
+    // by pixel instead. No memory is allocated: copies run on the device's
+    // worker threads, every frame.
+    constexpr int kMaxRuns = 64;
+    Run runs[kMaxRuns];
+    int runCount = 0;
+    for (int d = firstX; d < endX && runCount <= kMaxRuns; ++d) {
         const int s = srcRect.left + sourceIndex(d, srcW, dstW);
-        if (!runs.empty() && runs.back().src + runs.back().length == s &&
-            runs.back().dst + runs.back().length == d - firstX)
-            ++runs.back().length;
+        if (runCount > 0 && runs[runCount - 1].src + runs[runCount - 1].length == s &&
+            runs[runCount - 1].dst + runs[runCount - 1].length == d - firstX)
+            ++runs[runCount - 1].length;
+        else if (runCount < kMaxRuns)
+            runs[runCount++] = {d - firstX, s, 1};
         else
-            runs.push_back({d - firstX, s, 1});
+            runCount = kMaxRuns + 1;  // too many: pixel by pixel
     }
-    const bool perPixel = runs.size() * 8 > std::size_t(width);  // short runs: plain loop
+    const bool perPixel = runCount > kMaxRuns || runCount * 8 > width;
 
     const std::uint32_t* previousSource = nullptr;
     const std::uint32_t* previousDest = nullptr;
@@ -90,11 +94,22 @@ void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, st
         if (sRow == previousSource) {
             std::memcpy(dRow, previousDest, sizeof(std::uint32_t) * std::size_t(width));
         } else if (perPixel) {
-            for (const Run& run : runs)
-                for (int i = 0; i < run.length; ++i) dRow[run.dst + i] = sRow[run.src + i];
+            // sourceIndex stepped along the row: (2d + 1) * srcW / (2 * dstW)
+            // as a quotient and a remainder, without a division per pixel.
+            const std::int64_t divisor = 2 * std::int64_t(dstW), step = 2 * std::int64_t(srcW);
+            const std::int64_t numerator = (2 * std::int64_t(firstX) + 1) * srcW;
+            std::int64_t quotient = numerator / divisor, remainder = numerator % divisor;
+            const std::int64_t quotientStep = step / divisor, remainderStep = step % divisor;
+            const std::uint32_t* sFirst = sRow + srcRect.left;
+            for (int i = 0; i < width; ++i) {
+                dRow[i] = sFirst[quotient];
+                quotient += quotientStep;
+                remainder += remainderStep;
+                if (remainder >= divisor) remainder -= divisor, ++quotient;
+            }
         } else {
-            for (const Run& run : runs)
-                std::memcpy(dRow + run.dst, sRow + run.src, sizeof(std::uint32_t) * std::size_t(run.length));
+            for (int r = 0; r < runCount; ++r)
+                std::memcpy(dRow + runs[r].dst, sRow + runs[r].src, sizeof(std::uint32_t) * std::size_t(runs[r].length));
         }
         previousSource = sRow;
         previousDest = dRow;

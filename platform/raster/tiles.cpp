@@ -51,7 +51,8 @@ struct TiledFrame::Impl final : TriangleSink {
     ColorTarget color;
     DepthTarget depth;
     bool hasDepth = false;
-    int columns = 0, rows = 0;
+    int tileHeight = TiledFrame::kMaxTileHeight;
+    int rows = 0;
     std::vector<std::vector<Command>> bins;
     std::vector<PreparedDraw> draws;
     std::vector<BinnedTriangle> triangles;
@@ -60,8 +61,8 @@ struct TiledFrame::Impl final : TriangleSink {
     bool pending = false;
 
     Rect tileRect(int tile) const {
-        const int x = (tile % columns) * kTileWidth, y = (tile / columns) * kTileHeight;
-        return {x, y, std::min(x + kTileWidth, color.width), std::min(y + kTileHeight, color.height)};
+        const int y = tile * tileHeight;
+        return {0, y, color.width, std::min(y + tileHeight, color.height)};
     }
 
     // Calls f(tile) for every tile that rect (clipped to the target) touches.
@@ -69,8 +70,7 @@ struct TiledFrame::Impl final : TriangleSink {
     void forTiles(const Rect& rect, F f) {
         const Rect r = intersect(rect, {0, 0, color.width, color.height});
         if (empty(r)) return;
-        for (int ty = r.top / kTileHeight; ty <= (r.bottom - 1) / kTileHeight; ++ty)
-            for (int tx = r.left / kTileWidth; tx <= (r.right - 1) / kTileWidth; ++tx) f(ty * columns + tx);
+        for (int tile = r.top / tileHeight; tile <= (r.bottom - 1) / tileHeight; ++tile) f(tile);
     }
 
     void add(int tile, Kind kind, std::size_t index) {
@@ -109,9 +109,11 @@ void TiledFrame::setTargets(const ColorTarget& color, const DepthTarget* depth) 
     m.color = color;
     m.hasDepth = depth != nullptr;
     m.depth = depth ? *depth : DepthTarget{};
-    m.columns = color.width > 0 ? (color.width + kTileWidth - 1) / kTileWidth : 0;
-    m.rows = color.height > 0 ? (color.height + kTileHeight - 1) / kTileHeight : 0;
-    m.bins.resize(std::size_t(m.columns) * std::size_t(m.rows));
+    // Colour and depth: 6 bytes a pixel.
+    const long perRow = 6L * std::max(color.width, 1);
+    m.tileHeight = int(std::clamp(long(kBandBytes) / perRow, long(kMinTileHeight), long(kMaxTileHeight)));
+    m.rows = color.width > 0 && color.height > 0 ? (color.height + m.tileHeight - 1) / m.tileHeight : 0;
+    m.bins.resize(std::size_t(m.rows));
     finish();
 }
 
@@ -152,13 +154,13 @@ void TiledFrame::recordCopy(const std::uint32_t* src, int srcPitch, const Rect& 
 }
 
 bool TiledFrame::pending() const { return impl_->pending; }
-int TiledFrame::tileCount() const { return impl_->columns * impl_->rows; }
+int TiledFrame::tileCount() const { return impl_->rows; }
 Rect TiledFrame::tileRect(int tile) const { return impl_->tileRect(tile); }
 
 void TiledFrame::executeTile(int tile) {
     const Impl& m = *impl_;
     const Rect area = m.tileRect(tile);
-    Span spans[kTileHeight];
+    Span spans[kMaxTileHeight];
     for (const Command& command : m.bins[std::size_t(tile)]) {
         switch (command.kind) {
         case Kind::Triangle: {

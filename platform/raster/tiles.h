@@ -7,7 +7,7 @@
 // its commands in submission order over just that tile, so the tile's colour
 // and depth stay in cache while every command that touches it runs. The
 // pixels are exactly those of the same commands done at once over the whole
-// target (a span cut at a tile edge is shaded from its row's origin).
+// target.
 //
 // Tiles are independent: different threads may execute different tiles at
 // the same time. Recording, finish() and setTargets() must not overlap any
@@ -24,10 +24,16 @@ namespace raster {
 
 class TiledFrame {
 public:
-    // 64 x 64: a tile's colour (16 KB) and depth (8 KB) fit a core's L2
-    // with room for the texels; measured against 32 x 32 and 128 x 64.
-    static constexpr int kTileWidth = 64;
-    static constexpr int kTileHeight = 64;
+    // Tiles are bands of whole rows, as many rows as keep a band's colour
+    // and depth within about 160 KB (a core's L2 holds them with room for
+    // the texels): 32 rows of a 792-pixel back buffer, fewer on a wider one,
+    // never fewer than 8. Whole rows mean a span is never cut at a tile's
+    // side, so a triangle's per-span set-up runs as often as when drawing at
+    // once. Measured on the demo's frame against 64 x 64 tiles: those ran
+    // 20 % more instructions than drawing at once, bands of 32 rows 3 %.
+    static constexpr int kMaxTileHeight = 32;
+    static constexpr int kMinTileHeight = 8;
+    static constexpr int kBandBytes = 160 * 1024;
 
     TiledFrame();
     ~TiledFrame();

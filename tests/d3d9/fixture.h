@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,6 +68,26 @@ inline std::vector<std::uint32_t> ReadBackBuffer(IDirect3DDevice9* device) {
     bb->Release();
     return out;
 }
+
+// The thread count a device made now uses; restores the old setting.
+class ThreadSetting {
+public:
+    explicit ThreadSetting(int threads) {
+        if (const char* old = std::getenv(kName)) saved_ = old, had_ = true;
+        setenv(kName, std::to_string(threads).c_str(), 1);
+    }
+    ~ThreadSetting() {
+        if (had_)
+            setenv(kName, saved_.c_str(), 1);
+        else
+            unsetenv(kName);
+    }
+
+private:
+    static constexpr const char* kName = "QUOREL_DEVICE_THREADS";
+    std::string saved_;
+    bool had_ = false;
+};
 
 class DeviceTest : public ::testing::Test {
 protected:

@@ -2,7 +2,6 @@
 // scenes of draws, states, textures, clears, background copies, locks and
 // read-backs in the middle of frames must give the same pixels bit for bit
 // with 1, 2, 3 and 8 worker threads.
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -10,26 +9,6 @@
 
 namespace d3dtest {
 namespace {
-
-// The thread count a device made now uses; restores the old setting.
-class ThreadSetting {
-public:
-    explicit ThreadSetting(int threads) {
-        if (const char* old = std::getenv(kName)) saved_ = old, had_ = true;
-        setenv(kName, std::to_string(threads).c_str(), 1);
-    }
-    ~ThreadSetting() {
-        if (had_)
-            setenv(kName, saved_.c_str(), 1);
-        else
-            unsetenv(kName);
-    }
-
-private:
-    static constexpr const char* kName = "QUOREL_DEVICE_THREADS";
-    std::string saved_;
-    bool had_ = false;
-};
 
 class TiledDeviceTest : public DeviceTest {
 protected:

@@ -16,6 +16,8 @@
 #include "d3dx/image.h"
 #include "d3dx/bmp_writer.h"
 
+#include "allocation_hook.h"
+
 // Records the largest single allocation made while armed, so a test can show
 // that a refused file did not get its claimed picture allocated first.
 namespace {
@@ -23,33 +25,12 @@ std::atomic<bool> gTrackAllocations{false};
 std::atomic<std::size_t> gLargestAllocation{0};
 }  // namespace
 
-// GCC pairs the malloc below with the free in operator delete across inlining
-// and misreports them as mismatched; they are the matching pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (gTrackAllocations.load(std::memory_order_relaxed)) {
-        std::size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
-        while (n > seen && !gLargestAllocation.compare_exchange_weak(seen, n)) {
-        }
-    }
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// The nothrow forms too: the runtime makes its objects with new (std::nothrow),
-// and under AddressSanitizer a library nothrow new would not pair with the
-// free below.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+void onAllocation(std::size_t n) {
+    if (!gTrackAllocations.load(std::memory_order_relaxed)) return;
+    std::size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
+    while (n > seen && !gLargestAllocation.compare_exchange_weak(seen, n)) {
     }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

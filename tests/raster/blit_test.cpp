@@ -72,6 +72,9 @@ TEST(StretchCopy, SamplesAtDestinationCentres) {
         {"shrink 9x7 -> 4x3", 10, 8, {0, 1, 9, 8}, 6, 5, {2, 1, 6, 4}},
         {"same size, offset", 6, 6, {1, 1, 5, 5}, 6, 6, {2, 0, 6, 4}},
         {"one column", 7, 3, {6, 0, 7, 3}, 5, 5, {0, 0, 5, 5}},
+        // More runs than the copy keeps: mapped pixel by pixel.
+        {"enlarge 50x3 -> 301x4", 52, 3, {2, 0, 52, 3}, 303, 4, {1, 0, 302, 4}},
+        {"shrink 600x2 -> 251x2", 600, 2, {0, 0, 600, 2}, 251, 2, {0, 0, 251, 2}},
     };
     for (const StretchCase& c : cases) {
         SCOPED_TRACE(c.name);
