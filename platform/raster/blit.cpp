@@ -21,8 +21,27 @@ int sourceIndex(int d, int srcSize, int dstSize) {
     return int((std::int64_t(2 * std::int64_t(d) + 1) * srcSize) / (2 * std::int64_t(dstSize)));
 }
 
-struct Run {
-    int dst, src, length;
+// sourceIndex for d, d + 1, d + 2, ... stepped as a quotient and a
+// remainder, without a division per pixel.
+class SourceWalk {
+public:
+    SourceWalk(int d, int srcSize, int dstSize)
+        : divisor_(2 * std::int64_t(dstSize)), step_(2 * std::int64_t(srcSize)) {
+        const std::int64_t numerator = (2 * std::int64_t(d) + 1) * srcSize;
+        quotient_ = numerator / divisor_;
+        remainder_ = numerator % divisor_;
+        quotientStep_ = step_ / divisor_;
+        remainderStep_ = step_ % divisor_;
+    }
+    int index() const { return int(quotient_); }
+    void next() {
+        quotient_ += quotientStep_;
+        remainder_ += remainderStep_;
+        if (remainder_ >= divisor_) remainder_ -= divisor_, ++quotient_;
+    }
+
+private:
+    std::int64_t divisor_, step_, quotient_, remainder_, quotientStep_, remainderStep_;
 };
 
 }  // namespace
@@ -54,62 +73,69 @@ void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, st
 
 void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, std::uint32_t* dst,
                  int dstPitch, const Rect& dstRect, const Rect& clip) {
+    StretchPlan plan;
+    if (dst && planStretch(src, srcPitch, srcRect, dstRect, clip.left, clip.right, &plan))
+        stretchRows(plan, dst, dstPitch, clip.top, clip.bottom);
+}
+
+bool planStretch(const std::uint32_t* src, int srcPitch, const Rect& srcRect, const Rect& dstRect, int clipLeft,
+                 int clipRight, StretchPlan* plan) {
     const int srcW = srcRect.right - srcRect.left, srcH = srcRect.bottom - srcRect.top;
     const int dstW = dstRect.right - dstRect.left, dstH = dstRect.bottom - dstRect.top;
-    if (!src || !dst || srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
-    // The destination pixels written, relative to dstRect.
-    const int firstX = std::max(clip.left, dstRect.left) - dstRect.left;
-    const int endX = std::min(clip.right, dstRect.right) - dstRect.left;
-    const int firstY = std::max(clip.top, dstRect.top) - dstRect.top;
-    const int endY = std::min(clip.bottom, dstRect.bottom) - dstRect.top;
-    if (firstX >= endX || firstY >= endY) return;
-    const int width = endX - firstX;
+    if (!src || srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return false;
+    StretchPlan& p = *plan;
+    p.src = src, p.srcPitch = srcPitch, p.srcRect = srcRect, p.dstRect = dstRect;
+    p.firstX = std::max(clipLeft, dstRect.left) - dstRect.left;
+    p.endX = std::min(clipRight, dstRect.right) - dstRect.left;
+    if (p.firstX >= p.endX) return false;
 
-    // The column mapping as runs of consecutive source pixels; near 1:1
-    // ratios (799 -> 792) give a few long runs that copy at memcpy speed.
-    // Ratios with many short runs (enlarging, or shrinking a lot) map pixel
-    // by pixel instead. No memory is allocated: copies run on the device's
-    // worker threads, every frame.
-    constexpr int kMaxRuns = 64;
-    Run runs[kMaxRuns];
-    int runCount = 0;
-    for (int d = firstX; d < endX && runCount <= kMaxRuns; ++d) {
-        const int s = srcRect.left + sourceIndex(d, srcW, dstW);
-        if (runCount > 0 && runs[runCount - 1].src + runs[runCount - 1].length == s &&
-            runs[runCount - 1].dst + runs[runCount - 1].length == d - firstX)
-            ++runs[runCount - 1].length;
-        else if (runCount < kMaxRuns)
-            runs[runCount++] = {d - firstX, s, 1};
+    // Near 1:1 ratios (799 -> 792) give a few long runs that copy at memcpy
+    // speed; many short runs (enlarging, or shrinking a lot) are mapped pixel
+    // by pixel instead. A plan holds no allocated memory: copies run on the
+    // device's worker threads, every frame.
+    p.runCount = 0;
+    bool tooMany = false;
+    SourceWalk column(p.firstX, srcW, dstW);
+    for (int d = p.firstX; d < p.endX && !tooMany; ++d, column.next()) {
+        const int s = srcRect.left + column.index();
+        StretchPlan::Run* last = p.runCount > 0 ? &p.runs[p.runCount - 1] : nullptr;
+        if (last && last->src + last->length == s && last->dst + last->length == d - p.firstX)
+            ++last->length;
+        else if (p.runCount < StretchPlan::kMaxRuns)
+            p.runs[p.runCount++] = {d - p.firstX, s, 1};
         else
-            runCount = kMaxRuns + 1;  // too many: pixel by pixel
+            tooMany = true;
     }
-    const bool perPixel = runCount > kMaxRuns || runCount * 8 > width;
+    p.perPixel = tooMany || p.runCount * 8 > p.endX - p.firstX;
+    return true;
+}
+
+void stretchRows(const StretchPlan& p, std::uint32_t* dst, int dstPitch, int clipTop, int clipBottom) {
+    const Rect& srcRect = p.srcRect;
+    const Rect& dstRect = p.dstRect;
+    const int srcW = srcRect.right - srcRect.left, srcH = srcRect.bottom - srcRect.top;
+    const int dstW = dstRect.right - dstRect.left, dstH = dstRect.bottom - dstRect.top;
+    const int firstY = std::max(clipTop, dstRect.top) - dstRect.top;
+    const int endY = std::min(clipBottom, dstRect.bottom) - dstRect.top;
+    if (!dst || p.firstX >= p.endX || firstY >= endY) return;
+    const int width = p.endX - p.firstX;
 
     const std::uint32_t* previousSource = nullptr;
     const std::uint32_t* previousDest = nullptr;
     for (int dy = firstY; dy < endY; ++dy) {
         const int sy = srcRect.top + sourceIndex(dy, srcH, dstH);
-        const std::uint32_t* sRow = src + std::ptrdiff_t(sy) * srcPitch;
-        std::uint32_t* dRow = dst + std::ptrdiff_t(dstRect.top + dy) * dstPitch + dstRect.left + firstX;
+        const std::uint32_t* sRow = p.src + std::ptrdiff_t(sy) * p.srcPitch;
+        std::uint32_t* dRow = dst + std::ptrdiff_t(dstRect.top + dy) * dstPitch + dstRect.left + p.firstX;
         if (sRow == previousSource) {
             std::memcpy(dRow, previousDest, sizeof(std::uint32_t) * std::size_t(width));
-        } else if (perPixel) {
-            // sourceIndex stepped along the row: (2d + 1) * srcW / (2 * dstW)
-            // as a quotient and a remainder, without a division per pixel.
-            const std::int64_t divisor = 2 * std::int64_t(dstW), step = 2 * std::int64_t(srcW);
-            const std::int64_t numerator = (2 * std::int64_t(firstX) + 1) * srcW;
-            std::int64_t quotient = numerator / divisor, remainder = numerator % divisor;
-            const std::int64_t quotientStep = step / divisor, remainderStep = step % divisor;
+        } else if (p.perPixel) {
             const std::uint32_t* sFirst = sRow + srcRect.left;
-            for (int i = 0; i < width; ++i) {
-                dRow[i] = sFirst[quotient];
-                quotient += quotientStep;
-                remainder += remainderStep;
-                if (remainder >= divisor) remainder -= divisor, ++quotient;
-            }
+            SourceWalk walk(p.firstX, srcW, dstW);
+            for (int i = 0; i < width; ++i, walk.next()) dRow[i] = sFirst[walk.index()];
         } else {
-            for (int r = 0; r < runCount; ++r)
-                std::memcpy(dRow + runs[r].dst, sRow + runs[r].src, sizeof(std::uint32_t) * std::size_t(runs[r].length));
+            for (int r = 0; r < p.runCount; ++r)
+                std::memcpy(dRow + p.runs[r].dst, sRow + p.runs[r].src,
+                            sizeof(std::uint32_t) * std::size_t(p.runs[r].length));
         }
         previousSource = sRow;
         previousDest = dRow;

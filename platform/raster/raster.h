@@ -226,6 +226,29 @@ void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, st
 void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, std::uint32_t* dst,
                  int dstPitch, const Rect& dstRect, const Rect& clip);
 
+// A stretch copy with its column mapping worked out once, for a copy done
+// band by band: the columns between clipLeft and clipRight, any rows.
+struct StretchPlan {
+    static constexpr int kMaxRuns = 64;
+    struct Run {
+        int dst, src, length;  // dst relative to the first column written
+    };
+    const std::uint32_t* src = nullptr;
+    int srcPitch = 0;
+    Rect srcRect{}, dstRect{};
+    int firstX = 0, endX = 0;  // destination columns written, relative to dstRect
+    // Runs of consecutive source pixels; with more than kMaxRuns, or runs
+    // too short to copy as blocks, every pixel is mapped on its own.
+    bool perPixel = false;
+    int runCount = 0;
+    Run runs[kMaxRuns];
+};
+// False when the copy writes no pixel between clipLeft and clipRight.
+bool planStretch(const std::uint32_t* src, int srcPitch, const Rect& srcRect, const Rect& dstRect, int clipLeft,
+                 int clipRight, StretchPlan* plan);
+// Writes the planned copy's destination rows between clipTop and clipBottom.
+void stretchRows(const StretchPlan& plan, std::uint32_t* dst, int dstPitch, int clipTop, int clipBottom);
+
 // Which pixel-loop implementation runs: chosen at start-up from the CPU, or
 // forced (tests compare the SIMD paths with the scalar reference).
 // Simd128 is WebAssembly's 128-bit SIMD, the vector path of the browser build.

@@ -27,11 +27,6 @@ struct Clear {
     float z;
 };
 
-struct Copy {
-    const std::uint32_t* src;
-    int srcPitch;
-    Rect srcRect, dstRect;
-};
 
 Rect intersect(const Rect& a, const Rect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -57,7 +52,7 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<PreparedDraw> draws;
     std::vector<BinnedTriangle> triangles;
     std::vector<Clear> clears;
-    std::vector<Copy> copies;
+    std::vector<StretchPlan> copies;  // planned over the target's whole width
     bool pending = false;
 
     Rect tileRect(int tile) const {
@@ -145,8 +140,10 @@ void TiledFrame::recordClearDepth(const Rect& rect, float z) {
 void TiledFrame::recordCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, const Rect& dstRect) {
     Impl& m = *impl_;
     if (!src || empty(srcRect) || empty(dstRect)) return;
+    StretchPlan plan;
+    if (!planStretch(src, srcPitch, srcRect, dstRect, 0, m.color.width, &plan)) return;
     const std::size_t index = m.copies.size();
-    m.copies.push_back({src, srcPitch, srcRect, dstRect});
+    m.copies.push_back(plan);
     m.forTiles(dstRect, [&](int tile) {
         if (contains(dstRect, m.tileRect(tile))) m.dropHiddenColorClears(tile);
         m.add(tile, Kind::Copy, index);
@@ -181,8 +178,7 @@ void TiledFrame::executeTile(int tile) {
             break;
         }
         case Kind::Copy: {
-            const Copy& copy = m.copies[command.index];
-            stretchCopy(copy.src, copy.srcPitch, copy.srcRect, m.color.pixels, m.color.pitch, copy.dstRect, area);
+            stretchRows(m.copies[command.index], m.color.pixels, m.color.pitch, area.top, area.bottom);
             break;
         }
         case Kind::Dropped: break;
