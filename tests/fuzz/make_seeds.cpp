@@ -1,12 +1,17 @@
-// Writes the fuzzing seed corpus: one small bitmap of every kind the decoder
-// reads, and a few broken shapes, each to <dir>/<name>.bmp.
+// Writes the fuzzing seed corpora: one small bitmap of every kind the decoder
+// reads, and a few broken shapes, each to <dir>/<name>.bmp; or, for the
+// device target, a few call sequences (a textured frame over a background,
+// a lit and fogged one, tiles crossed by clears and copies, invalid calls),
+// each to <dir>/<name>.calls.
 //   quorel-fuzz-seeds DIR
+//   quorel-fuzz-seeds --device DIR
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "d3dx/bmp_writer.h"
+#include "fuzz/device_ops.h"
 
 namespace {
 
@@ -88,11 +93,184 @@ BmpSpec bitfields(std::uint32_t headerSize, std::uint16_t bpp, std::vector<std::
     return s;
 }
 
+
+// ---- Device call sequences ------------------------------------------------------------
+
+using fuzzdevice::Writer;
+namespace op = fuzzdevice;
+
+// Back buffer size and flags: bit 0 no depth buffer, bit 1 lockable.
+Writer header(int width, int height, std::uint8_t flags) {
+    Writer w;
+    w.u8(std::uint8_t(width - 1)).u8(std::uint8_t(height - 1)).u8(flags);
+    return w;
+}
+
+// A triangle list of `count` triangles with position, colour and texture
+// coordinates (FVF XYZ | DIFFUSE | TEX1, 24 bytes), fanned over the screen.
+void writeColouredTriangles(Writer& w, int slot, int count) {
+    w.op(op::kCreateVertexBuffer).u8(std::uint8_t(slot)).notNull().u16(std::uint16_t(count * 72)).u8(1);
+    w.op(op::kWriteVertexBuffer).u8(std::uint8_t(slot)).u16(0).u16(0).u8(1).u8(std::uint8_t(count * 18));
+    for (int t = 0; t < count; ++t) {
+        const float x = -0.9f + 0.3f * t, y = t % 2 == 0 ? -0.8f : 0.9f;
+        const float vertices[3][3] = {{x, y, 0.2f + 0.1f * t}, {x + 0.8f, -y, 0.5f}, {x + 0.2f, y * 0.1f, 0.9f}};
+        for (int v = 0; v < 3; ++v) {
+            w.f(vertices[v][0]).f(vertices[v][1]).f(vertices[v][2]);
+            w.bits(0x80000000u | std::uint32_t(0x3F7F10 * (t * 3 + v + 1)));
+            w.f(float(v) * 0.75f).f(float(t) * 0.4f);
+        }
+    }
+    w.op(op::kSetFvf).u8(0);
+    w.op(op::kSetStream).u8(1).u8(std::uint8_t(slot)).u16(0).u8(24);
+}
+
+// A 16x16 texture (A8R8G8B8, managed) filled from a seed and bound to stage 0.
+void writeTexture(Writer& w, int slot, std::uint8_t pool) {
+    w.op(op::kCreateTexture).u8(std::uint8_t(slot)).notNull().u8(16).u8(16).u8(1).u8(1).u8(1).u8(1).u8(pool);
+    w.op(op::kWriteTexture).u8(std::uint8_t(slot)).u8(0).nullRect().u8(1).u32(0x1234567u * (slot + 1));
+    w.op(op::kSetTexture).u8(0).u8(std::uint8_t(slot));
+}
+
+void clearAll(Writer& w, std::uint32_t colour) {
+    w.op(op::kClear).u8(0).u8(1).u8(1).u8(3).u32(colour).f(1.0f);
+}
+
+void drawAll(Writer& w, int count) {
+    w.op(op::kBeginScene);
+    w.op(op::kDraw).u8(4).big(0).big(std::uint32_t(count));
+    w.op(op::kEndScene);
+}
+
+// The demo's frame in small: a background copied into the back buffer, a
+// textured, blended draw, a read-back, Present and a lock of the back buffer.
+std::vector<std::uint8_t> frameSeed() {
+    Writer w = header(150, 100, 2);
+    writeColouredTriangles(w, 0, 6);
+    writeTexture(w, 0, 1);
+    w.op(op::kSetRenderState).u8(137).value(0);  // LIGHTING off
+    w.op(op::kSetRenderState).u8(27).value(1);   // ALPHABLENDENABLE
+    w.op(op::kSetRenderState).u8(19).value(5);   // SRCBLEND SRCALPHA
+    w.op(op::kSetRenderState).u8(20).value(6);   // DESTBLEND INVSRCALPHA
+    w.op(op::kCreateSurface).u8(0).notNull().u8(200).u8(120).u8(90).u8(0).u8(0);
+    w.op(op::kWriteSurface).u8(op::offscreen(0)).nullRect().u8(1).u32(0xC0FFEE).u8(0);
+    clearAll(w, 0xFF203040);
+    w.op(op::kStretchRect).u8(op::offscreen(0)).nullRect().u8(op::kBackBuffer).rect(10, 10, 140, 90).u8(0);
+    drawAll(w, 6);
+    w.op(op::kCreateSurface).u8(1).notNull().u8(0).u8(0).u8(2);
+    w.op(op::kGetRenderTargetData).u8(op::kBackBuffer).u8(op::offscreen(1));
+    w.op(op::kPresent).u8(1);
+    w.op(op::kWriteSurface).u8(op::kBackBuffer).nullRect().u8(1).u32(0).u8(1);
+    return w.bytes;
+}
+
+// Lighting (a spot light and a material), fog, culling off, depth tested.
+std::vector<std::uint8_t> litSeed() {
+    Writer w = header(100, 70, 0);
+    w.op(op::kCreateVertexBuffer).u8(1).notNull().u16(3 * 2 * 32).u8(0);
+    w.op(op::kWriteVertexBuffer).u8(1).u16(0).u16(0).u8(1).u8(48);
+    const float vertices[6][8] = {
+        {-1, -1, 0.3f, 0, 0, -1, 0, 1}, {0, 1, 0.3f, 0, 0, -1, 0.5f, 0}, {1, -1, 0.3f, 0, 0, -1, 1, 1},
+        {-1, 1, 0.6f, 0, 0.7f, -0.7f, 0, 0}, {1, 1, 0.2f, 0, 0.7f, -0.7f, 1, 0}, {0, -1, 0.6f, 0, 0.7f, -0.7f, 0.5f, 1},
+    };
+    for (const auto& v : vertices) {
+        for (float f : v) w.f(f);
+    }
+    w.op(op::kSetFvf).u8(1);
+    w.op(op::kSetStream).u8(1).u8(1).u16(0).u8(32);
+    w.op(op::kSetLight).u8(0).notNull().u8(2);  // SPOT
+    for (float f : {1.0f, 0.9f, 0.8f, 0.2f, 0.1f, 0.1f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f, 1.0f, 10.0f, 1.0f, 1.0f,
+                    0.1f, 0.0f, 0.5f, 1.2f}) {
+        w.f(f);
+    }
+    w.op(op::kLightEnable).u8(0).u8(1);
+    w.op(op::kSetMaterial).notNull();
+    for (int i = 0; i < 17; ++i) w.f(i % 4 == 3 ? 1.0f : 0.25f * float(i % 4 + 1));
+    w.op(op::kSetRenderState).u8(139).value(0x00404040);  // AMBIENT
+    w.op(op::kSetRenderState).u8(28).value(1);            // FOGENABLE
+    w.op(op::kSetRenderState).u8(140).value(2);           // FOGVERTEXMODE EXP2
+    w.op(op::kSetRenderState).u8(38).u8(1).f(0.8f);       // FOGDENSITY
+    w.op(op::kSetRenderState).u8(34).value(0xFF8090A0);   // FOGCOLOR
+    w.op(op::kSetRenderState).u8(22).value(1);            // CULLMODE NONE
+    writeTexture(w, 2, 0);
+    w.op(op::kSetStageState).u8(0).u8(1).value(4);  // COLOROP MODULATE
+    clearAll(w, 0xFF000000);
+    drawAll(w, 2);
+    w.op(op::kSetViewport).notNull().u16(20).u16(10).u16(60).u16(50).f(0.0f).f(1.0f);
+    w.op(op::kSetRenderState).u8(23).value(8);  // ZFUNC ALWAYS
+    drawAll(w, 2);
+    w.op(op::kPresent).u8(1);
+    return w.bytes;
+}
+
+// Work recorded over tile edges and read at once: rectangles crossing tiles,
+// copies between the back buffer and a texture level of the default pool,
+// a texture rewritten and then freed after draws that read it.
+std::vector<std::uint8_t> tilesSeed() {
+    Writer w = header(160, 120, 0);
+    writeColouredTriangles(w, 0, 5);
+    writeTexture(w, 1, 0);
+    w.op(op::kSetRenderState).u8(137).value(0);
+    w.op(op::kClear).u8(3).u8(1).rect(60, 60, 70, 70).rect(-5, 100, 200, 130).rect(0, 0, 64, 64).u8(1).u8(3)
+        .u32(0xFF00FF00).f(0.5f);
+    drawAll(w, 5);
+    w.op(op::kWriteTexture).u8(1).u8(0).rect(2, 2, 9, 15).u8(1).u32(77);
+    drawAll(w, 5);
+    w.op(op::kStretchRect).u8(op::kBackBuffer).rect(50, 50, 90, 80).u8(op::textureLevel(1)).nullRect().u8(1);
+    w.op(op::kStretchRect).u8(op::textureLevel(1)).nullRect().u8(op::kBackBuffer).rect(0, 60, 130, 120).u8(2);
+    w.op(op::kRelease).u8(1).u8(1);
+    w.op(op::kClear).u8(0).u8(1).u8(1).u8(2).u32(0).f(0.25f);
+    drawAll(w, 5);
+    w.op(op::kPresent).u8(1);
+    return w.bytes;
+}
+
+// Calls that must be refused: a draw outside a scene, a count with no
+// rectangles, a stencil clear, EndScene without BeginScene, Present inside a
+// scene and with rectangles, a copy within one surface, a lock of a back
+// buffer that is not lockable, a bad back-buffer index.
+std::vector<std::uint8_t> invalidSeed() {
+    Writer w = header(40, 30, 1);
+    writeColouredTriangles(w, 2, 1);
+    w.op(op::kDraw).u8(4).big(0).big(1);
+    w.op(op::kClear).u8(2).u8(0).nullRect().nullRect().u8(1).u8(1).u32(0).f(0);
+    w.op(op::kClear).u8(0).u8(1).u8(1).u8(4).u32(0).f(0);
+    w.op(op::kClear).u8(0).u8(1).u8(1).u8(2).u32(0).f(0);
+    w.op(op::kEndScene);
+    w.op(op::kBeginScene);
+    w.op(op::kPresent).u8(1);
+    w.op(op::kDraw).u8(4).big(0xFFFFFFFFu).big(0xFFFFFFFFu);
+    w.op(op::kEndScene);
+    w.op(op::kPresent).u8(0);
+    w.op(op::kStretchRect).u8(op::kBackBuffer).nullRect().u8(op::kBackBuffer).nullRect().u8(0);
+    w.op(op::kWriteSurface).u8(op::kBackBuffer).nullRect().u8(1).u32(0).u8(1);
+    w.op(op::kGetBackBuffer).u8(1);
+    return w.bytes;
+}
+
+int writeAll(const char* dir, const std::vector<std::pair<std::string, Bytes>>& seeds, const char* suffix) {
+    int failures = 0;
+    for (const auto& [name, bytes] : seeds) {
+        const std::string path = std::string(dir) + "/" + name + suffix;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            ++failures;
+        }
+        if (f != nullptr) std::fclose(f);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--device") {
+        return writeAll(argv[2], {{"frame", frameSeed()}, {"lit", litSeed()}, {"tiles", tilesSeed()},
+                                  {"invalid", invalidSeed()}},
+                        ".calls");
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR | --device DIR\n", argv[0]);
         return 2;
     }
     std::vector<std::pair<std::string, Bytes>> seeds;
@@ -169,15 +347,5 @@ int main(int argc, char** argv) {
         seeds.emplace_back("bad-header-cut", f);
     }
 
-    int failures = 0;
-    for (const auto& [name, bytes] : seeds) {
-        const std::string path = std::string(argv[1]) + "/" + name + ".bmp";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            ++failures;
-        }
-        if (f != nullptr) std::fclose(f);
-    }
-    return failures == 0 ? 0 : 1;
+    return writeAll(argv[1], seeds, ".bmp");
 }
