@@ -11,7 +11,7 @@
 //                       and exits
 //   --micro             runs the Google Benchmark micro-benchmarks (fill
 //                       rate, triangle rate) instead; --benchmark_* flags apply
-#include "bench/demo_frame.h"
+#include "common/demo_scene.h"
 #include "common/stats.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +26,41 @@
 namespace {
 
 using raster::Isa;
+using tools::DemoScene;
+
+constexpr int kWidth = DemoScene::kWidth, kHeight = DemoScene::kHeight;
+
+// The demo-like scene at the demo's size, on targets of its own, drawn at
+// once (the animation's first frame).
+struct Frame {
+    DemoScene scene;
+    std::vector<std::uint32_t> color = std::vector<std::uint32_t>(std::size_t(kWidth) * kHeight);
+    std::vector<std::uint16_t> depth = std::vector<std::uint16_t>(std::size_t(kWidth) * kHeight);
+    raster::ColorTarget colorTarget{color.data(), kWidth, kHeight, kWidth};
+    raster::DepthTarget depthTarget{depth.data(), kWidth, kHeight, kWidth};
+    raster::Context context;
+    tools::RasterCommands immediate{context, colorTarget, depthTarget};
+
+    void render() { scene.draw(immediate, 0.0f); }
+    void clearAndCopy() { scene.clearAndCopy(immediate); }
+};
+
+void writePpm(const std::vector<std::uint32_t>& color, const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", kWidth, kHeight);
+    std::vector<unsigned char> row(std::size_t(kWidth) * 3);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t c = color[std::size_t(y) * kWidth + x];
+            row[std::size_t(x) * 3] = (c >> 16) & 0xFF;
+            row[std::size_t(x) * 3 + 1] = (c >> 8) & 0xFF;
+            row[std::size_t(x) * 3 + 2] = c & 0xFF;
+        }
+        std::fwrite(row.data(), 1, row.size(), file);
+    }
+    std::fclose(file);
+}
 
 const char* isaName(Isa isa) { return isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : "avx2"; }
 
@@ -41,21 +76,20 @@ bool selectIsa(benchmark::State& state) {
 }
 
 void BM_ClearAndCopy(benchmark::State& state) {
-    static bench::DemoFrame frame;
+    static Frame frame;
     for (auto _ : state) {
         frame.clearAndCopy();
         benchmark::DoNotOptimize(frame.color.data());
     }
-    state.SetItemsProcessed(state.iterations() * bench::DemoFrame::kWidth * bench::DemoFrame::kHeight);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_ClearAndCopy);
 
 void BM_Frame(benchmark::State& state) {
     if (!selectIsa(state)) return;
-    static bench::DemoFrame frame;
-    raster::Context context;
+    static Frame frame;
     for (auto _ : state) {
-        frame.render(context);
+        frame.render();
         benchmark::DoNotOptimize(frame.color.data());
     }
 }
@@ -65,31 +99,31 @@ BENCHMARK(BM_Frame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 // depth-tested (ALWAYS, so every pixel is shaded and written).
 void BM_FillRate(benchmark::State& state) {
     if (!selectIsa(state)) return;
-    static bench::DemoFrame frame;
+    static Frame frame;
     raster::Context context;
     struct V {
         float x, y, z, nx, ny, nz, u, v;
     };
     const V quad[6] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, -1, 0.5f, 0, 0, -1, 4, 4}, {-1, -1, 0.5f, 0, 0, -1, 0, 4},
                        {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 4, 0},  {1, -1, 0.5f, 0, 0, -1, 4, 4}};
-    raster::DrawState s = frame.base;
+    raster::DrawState s = frame.scene.base;
     s.view = s.projection = s.world = raster::Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     s.depthFunc = raster::Compare::Always;
-    s.texture = &frame.textureA.texture;
+    s.texture = &frame.scene.textureA.texture;
     const raster::VertexStream stream{reinterpret_cast<const std::uint8_t*>(quad), sizeof(quad), 32, 0x112};
     for (auto _ : state) {
         raster::drawTriangleList(context, s, stream, 0, 2, frame.colorTarget, &frame.depthTarget);
         benchmark::DoNotOptimize(frame.color.data());
     }
-    state.SetItemsProcessed(state.iterations() * bench::DemoFrame::kWidth * bench::DemoFrame::kHeight);
-    state.counters["pixels"] = bench::DemoFrame::kWidth * bench::DemoFrame::kHeight;
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.counters["pixels"] = kWidth * kHeight;
 }
 BENCHMARK(BM_FillRate)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // A grid of small triangles (about 8 pixels each) over the whole target.
 void BM_TriangleRate(benchmark::State& state) {
     if (!selectIsa(state)) return;
-    static bench::DemoFrame frame;
+    static Frame frame;
     raster::Context context;
     struct V {
         float x, y, z, nx, ny, nz, u, v;
@@ -107,10 +141,10 @@ void BM_TriangleRate(benchmark::State& state) {
             vertices.push_back({x1, y0, 0.5f, 0, 0, -1, 1, 0});
             vertices.push_back({x1, y1, 0.5f, 0, 0, -1, 1, 1});
         }
-    raster::DrawState s = frame.base;
+    raster::DrawState s = frame.scene.base;
     s.view = s.projection = s.world = raster::Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     s.depthFunc = raster::Compare::Always;
-    s.texture = &frame.textureA.texture;
+    s.texture = &frame.scene.textureA.texture;
     const raster::VertexStream stream{reinterpret_cast<const std::uint8_t*>(vertices.data()),
                                       vertices.size() * sizeof(V), 32, 0x112};
     const std::uint32_t triangles = std::uint32_t(vertices.size() / 3);
@@ -148,10 +182,9 @@ Figures timeFrames(int frames, Work work) {
 }
 
 int runFrameFigures(int frames, bool onlyOne, Isa only) {
-    bench::DemoFrame frame;
-    raster::Context context;
-    std::printf("demo-like frame, %dx%d, %d frames per figure, one thread; ms per frame\n",
-                bench::DemoFrame::kWidth, bench::DemoFrame::kHeight, frames);
+    Frame frame;
+    std::printf("demo-like frame, %dx%d, %d frames per figure, one thread; ms per frame\n", kWidth, kHeight,
+                frames);
     std::printf("%-22s %10s %10s %10s %10s\n", "", "cpu med", "cpu p90", "wall med", "wall p90");
     auto show = [](const char* name, const Figures& f) {
         std::printf("%-22s %10.3f %10.3f %10.3f %10.3f\n", name, f.cpuMedian, f.cpuP90, f.wallMedian, f.wallP90);
@@ -164,7 +197,7 @@ int runFrameFigures(int frames, bool onlyOne, Isa only) {
         if (onlyOne && isa != only) continue;
         raster::forceIsa(isa);
         if (raster::activeIsa() != isa) continue;
-        const Figures f = timeFrames(frames, [&] { frame.render(context); });
+        const Figures f = timeFrames(frames, [&] { frame.render(); });
         show((std::string("frame ") + isaName(isa)).c_str(), f);
         best = f;
         bestName = isaName(isa);
@@ -212,10 +245,9 @@ int main(int argc, char** argv) {
         }
     }
     if (framePath) {
-        bench::DemoFrame frame;
-        raster::Context context;
-        frame.render(context);
-        frame.writePpm(framePath);
+        Frame frame;
+        frame.render();
+        writePpm(frame.color, framePath);
         return 0;
     }
     if (!micro) return runFrameFigures(frames, onlyOne, only);
