@@ -1,25 +1,39 @@
 // quorel-raster-bench: what a demo-like frame costs on one core.
 //
-// By default it times the demo-like frame (clear, background copy, the nine
-// draws) for every instruction set the CPU has, and the floor (clear plus
-// background copy alone) in the same run, and prints median and p90 per frame
-// and the frame/floor ratio. Times are the thread's CPU time, so other
-// processes on a busy machine inflate them less; wall-clock figures follow.
+// By default it times, for every instruction set the CPU has, the demo-like
+// frame (clear, background copy, the nine draws) drawn two ways, and the
+// floor (clear plus background copy alone, at once) in the same run:
+//   at once  every command drawn over the whole target when it is given
+//            (raster::drawTriangleList and friends), as the device does
+//            without worker threads;
+//   tiled    the same commands recorded into a raster::TiledFrame, then every
+//            tile executed in turn on this one thread, then finish(): the
+//            tiled device's work without its threads.
+// Columns: median and p90 of the thread's CPU time per frame (other
+// processes on a busy machine inflate it less), then of wall-clock time, in
+// ms; x floor, the CPU median over the floor's; tiled / at once, the tiled
+// CPU median over the same instruction set's at once. Before timing, the
+// tiled frame's colour and depth must equal the frame drawn at once for
+// every instruction set timed; otherwise it prints no figures and fails.
+// The last line sums up the fastest path (the last one timed).
 //   --frames=N          frames timed per figure (default 400)
 //   --isa=scalar|sse2|avx2  time only this path
-//   --write-frame=PATH  renders the demo-like frame once, writes it as a PPM
-//                       and exits
+//   --write-frame=PATH  renders the demo-like frame once (at once), writes it
+//                       as a PPM and exits
 //   --micro             runs the Google Benchmark micro-benchmarks (fill
 //                       rate, triangle rate) instead; --benchmark_* flags apply
 #include "common/demo_scene.h"
 #include "common/stats.h"
+#include "raster/tiles.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,9 +44,11 @@ using tools::DemoScene;
 
 constexpr int kWidth = DemoScene::kWidth, kHeight = DemoScene::kHeight;
 
-// The demo-like scene at the demo's size, on targets of its own, drawn at
-// once (the animation's first frame).
+// The demo-like scene at the demo's size (the animation's first frame), on
+// targets of its own, drawn at once or through tiles.
 struct Frame {
+    Frame() { tiled.setTargets(colorTarget, &depthTarget); }
+
     DemoScene scene;
     std::vector<std::uint32_t> color = std::vector<std::uint32_t>(std::size_t(kWidth) * kHeight);
     std::vector<std::uint16_t> depth = std::vector<std::uint16_t>(std::size_t(kWidth) * kHeight);
@@ -40,9 +56,17 @@ struct Frame {
     raster::DepthTarget depthTarget{depth.data(), kWidth, kHeight, kWidth};
     raster::Context context;
     tools::RasterCommands immediate{context, colorTarget, depthTarget};
+    raster::TiledFrame tiled;
+    tools::RasterCommands recorder{context, tiled};
 
     void render() { scene.draw(immediate, 0.0f); }
     void clearAndCopy() { scene.clearAndCopy(immediate); }
+    // Records the frame, executes every tile on this thread and finishes.
+    void renderTiled() {
+        scene.draw(recorder, 0.0f);
+        for (int tile = 0; tile < tiled.tileCount(); ++tile) tiled.executeTile(tile);
+        tiled.finish();
+    }
 };
 
 void writePpm(const std::vector<std::uint32_t>& color, const char* path) {
@@ -166,49 +190,102 @@ double seconds(clockid_t clock) {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-template <class Work>
-Figures timeFrames(int frames, Work work) {
-    for (int i = 0; i < frames / 10 + 5; ++i) work();  // warm caches and scratch
+// Times each piece of work over `frames` frames, taking turns frame by frame,
+// so that a change in the machine's load weighs on all of them alike.
+std::vector<Figures> timeFrames(int frames, const std::vector<std::function<void()>>& works) {
+    for (int i = 0; i < frames / 10 + 5; ++i)
+        for (const auto& work : works) work();  // warm caches and scratch
     // Half-microsecond bins up to 100 ms, as quorel-bench keeps them.
-    tools::TimeHistogram cpu(0.0005, 100.0), wall(0.0005, 100.0);
-    for (int i = 0; i < frames; ++i) {
-        const double c0 = seconds(CLOCK_THREAD_CPUTIME_ID), w0 = seconds(CLOCK_MONOTONIC);
-        work();
-        const double c1 = seconds(CLOCK_THREAD_CPUTIME_ID), w1 = seconds(CLOCK_MONOTONIC);
-        cpu.add((c1 - c0) * 1e3);
-        wall.add((w1 - w0) * 1e3);
+    std::vector<tools::TimeHistogram> cpu(works.size(), {0.0005, 100.0}), wall(works.size(), {0.0005, 100.0});
+    for (int i = 0; i < frames; ++i)
+        for (std::size_t w = 0; w < works.size(); ++w) {
+            const double c0 = seconds(CLOCK_THREAD_CPUTIME_ID), w0 = seconds(CLOCK_MONOTONIC);
+            works[w]();
+            const double c1 = seconds(CLOCK_THREAD_CPUTIME_ID), w1 = seconds(CLOCK_MONOTONIC);
+            cpu[w].add((c1 - c0) * 1e3);
+            wall[w].add((w1 - w0) * 1e3);
+        }
+    std::vector<Figures> figures;
+    for (std::size_t w = 0; w < works.size(); ++w)
+        figures.push_back({cpu[w].quantile(0.5), cpu[w].quantile(0.9), wall[w].quantile(0.5), wall[w].quantile(0.9)});
+    return figures;
+}
+
+// Compares the frame drawn through tiles with the frame drawn at once, on
+// targets that start out different; says on standard error what differs.
+bool tiledMatchesAtOnce(Frame& atOnce, Frame& tiled, const char* isa) {
+    std::fill(atOnce.color.begin(), atOnce.color.end(), 0u);
+    std::fill(tiled.color.begin(), tiled.color.end(), 0xFFFFFFFFu);
+    std::fill(atOnce.depth.begin(), atOnce.depth.end(), std::uint16_t(0));
+    std::fill(tiled.depth.begin(), tiled.depth.end(), std::uint16_t(0xFFFF));
+    atOnce.render();
+    tiled.renderTiled();
+    long colourDiffs = 0, depthDiffs = 0, first = -1;
+    for (std::size_t p = 0; p < atOnce.color.size(); ++p) {
+        const bool differs = atOnce.color[p] != tiled.color[p] || atOnce.depth[p] != tiled.depth[p];
+        colourDiffs += atOnce.color[p] != tiled.color[p];
+        depthDiffs += atOnce.depth[p] != tiled.depth[p];
+        if (differs && first < 0) first = long(p);
     }
-    return {cpu.quantile(0.5), cpu.quantile(0.9), wall.quantile(0.5), wall.quantile(0.9)};
+    if (first < 0) return true;
+    std::fprintf(stderr,
+                 "%s: the tiled frame differs from the frame drawn at once in %ld colours and %ld depths, "
+                 "first at (%ld, %ld): colour %08X, not %08X; depth %u, not %u\n",
+                 isa, colourDiffs, depthDiffs, first % kWidth, first / kWidth, unsigned(tiled.color[first]),
+                 unsigned(atOnce.color[first]), unsigned(tiled.depth[first]), unsigned(atOnce.depth[first]));
+    return false;
 }
 
 int runFrameFigures(int frames, bool onlyOne, Isa only) {
-    Frame frame;
-    std::printf("demo-like frame, %dx%d, %d frames per figure, one thread; ms per frame\n", kWidth, kHeight,
-                frames);
-    std::printf("%-22s %10s %10s %10s %10s\n", "", "cpu med", "cpu p90", "wall med", "wall p90");
-    auto show = [](const char* name, const Figures& f) {
-        std::printf("%-22s %10.3f %10.3f %10.3f %10.3f\n", name, f.cpuMedian, f.cpuP90, f.wallMedian, f.wallP90);
-    };
-    const Figures floor = timeFrames(frames, [&] { frame.clearAndCopy(); });
-    show("floor (clear + copy)", floor);
-    Figures best{};
-    const char* bestName = nullptr;
+    std::vector<Isa> isas;
     for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2}) {
         if (onlyOne && isa != only) continue;
         raster::forceIsa(isa);
-        if (raster::activeIsa() != isa) continue;
-        const Figures f = timeFrames(frames, [&] { frame.render(); });
-        show((std::string("frame ") + isaName(isa)).c_str(), f);
-        best = f;
-        bestName = isaName(isa);
+        if (raster::activeIsa() == isa) isas.push_back(isa);
     }
-    if (!bestName) {
+    if (isas.empty()) {
         std::fprintf(stderr, "the requested instruction set is not available on this CPU\n");
         return 1;
     }
+    Frame frame, other;
+    bool same = true;
+    for (Isa isa : isas) {
+        raster::forceIsa(isa);
+        same = tiledMatchesAtOnce(frame, other, isaName(isa)) && same;
+    }
+    if (!same) {
+        std::fprintf(stderr, "no figures: the tiled path must draw the same pixels\n");
+        return 1;
+    }
+
+    std::printf("demo-like frame, %dx%d, %d frames per figure, one thread, tiled into %d tiles; ms per frame\n",
+                kWidth, kHeight, frames, frame.tiled.tileCount());
+    std::printf("%-22s %10s %10s %10s %10s %8s %14s\n", "", "cpu med", "cpu p90", "wall med", "wall p90",
+                "x floor", "tiled/at once");
+    const Figures floor = timeFrames(frames, {[&] { frame.clearAndCopy(); }})[0];
+    auto show = [&floor](const std::string& name, const Figures& f, const Figures* atOnce) {
+        std::printf("%-22s %10.3f %10.3f %10.3f %10.3f %8.2f", name.c_str(), f.cpuMedian, f.cpuP90, f.wallMedian,
+                    f.wallP90, f.cpuMedian / floor.cpuMedian);
+        if (atOnce) std::printf(" %14.2f", f.cpuMedian / atOnce->cpuMedian);
+        std::printf("\n");
+    };
+    show("floor (clear + copy)", floor, nullptr);
+    Figures best{}, bestTiled{};
+    for (Isa isa : isas) {
+        raster::forceIsa(isa);
+        const std::vector<Figures> f = timeFrames(frames, {[&] { frame.render(); }, [&] { frame.renderTiled(); }});
+        best = f[0];
+        bestTiled = f[1];
+        show(std::string(isaName(isa)) + " at once", best, nullptr);
+        show(std::string(isaName(isa)) + " tiled", bestTiled, &best);
+    }
     // The last line sums up the fastest path (the last one timed).
-    std::printf("isa=%s frame_ms=%.3f frame_p90_ms=%.3f floor_ms=%.3f ratio=%.2f\n", bestName, best.cpuMedian,
-                best.cpuP90, floor.cpuMedian, best.cpuMedian / floor.cpuMedian);
+    std::printf(
+        "isa=%s frame_ms=%.3f frame_p90_ms=%.3f floor_ms=%.3f ratio=%.2f tiled_ms=%.3f tiled_p90_ms=%.3f "
+        "tiled_ratio=%.2f tiled_vs_frame=%.2f\n",
+        isaName(isas.back()), best.cpuMedian, best.cpuP90, floor.cpuMedian, best.cpuMedian / floor.cpuMedian,
+        bestTiled.cpuMedian, bestTiled.cpuP90, bestTiled.cpuMedian / floor.cpuMedian,
+        bestTiled.cpuMedian / best.cpuMedian);
     return 0;
 }
 
