@@ -1,5 +1,7 @@
 // The byte format the device fuzz target decodes, shared with the seed
-// writer: a header (back-buffer size, depth buffer, lockable back buffer),
+// writer: a header (width u8, height u8, flags u8: bit 0 no depth buffer,
+// bit 1 a lockable back buffer, bit 2 wide: 800 + 16 x the width byte
+// pixels wide and at most 40 rows),
 // then operations, each an opcode byte and its arguments in a fixed order.
 // Reading past the end gives zeros, so every input is a valid program.
 #pragma once

@@ -31,6 +31,7 @@ using namespace fuzzdevice;
 // Bounds that keep one input to milliseconds under the sanitizers.
 constexpr int kMaxOps = 64;
 constexpr UINT kMaxBackWidth = 160, kMaxBackHeight = 120;
+constexpr UINT kWideMin = 800, kWideStep = 16, kWideMaxHeight = 40;
 constexpr UINT kMaxTextureSide = 64;
 constexpr int kThreadCounts[] = {0, 1, 3};  // 0: the reference, drawing at once
 constexpr int kDevices = sizeof kThreadCounts / sizeof kThreadCounts[0];
@@ -220,11 +221,17 @@ void run(const std::uint8_t* data, std::size_t size) {
     Globals* g = globals();
     Reader in(data, size);
     Model m;
-    m.width = 1 + in.u8() % kMaxBackWidth;
-    m.height = 1 + in.u8() % kMaxBackHeight;
-    const std::uint8_t flags = in.u8();
+    const std::uint8_t widthByte = in.u8(), heightByte = in.u8(), flags = in.u8();
     m.depth = (flags & 1) == 0;
     m.lockableBack = (flags & 2) != 0;
+    if ((flags & 4) == 0) {
+        m.width = 1 + widthByte % kMaxBackWidth;
+        m.height = 1 + heightByte % kMaxBackHeight;
+    } else {
+        // Wide and low: the tiles of a wide target hold fewer rows.
+        m.width = kWideMin + widthByte * kWideStep;
+        m.height = 1 + heightByte % kWideMaxHeight;
+    }
 
     std::array<Rig, kDevices> rigs;
     for (int i = 0; i < kDevices; ++i) {
@@ -308,10 +315,10 @@ void run(const std::uint8_t* data, std::size_t size) {
         case kSetViewport: {
             const bool isNull = in.u8() % 8 == 0;
             D3DVIEWPORT9 v;
-            v.X = in.u16() % 256;
-            v.Y = in.u16() % 256;
-            v.Width = in.u16() % 256;
-            v.Height = in.u16() % 256;
+            v.X = in.u16() % (m.width + 2);
+            v.Y = in.u16() % (m.height + 2);
+            v.Width = in.u16() % (m.width + 2);
+            v.Height = in.u16() % (m.height + 2);
             v.MinZ = in.f();
             v.MaxZ = in.f();
             const bool outside = v.Width == 0 || v.Height == 0 || v.X + v.Width > m.width || v.Y + v.Height > m.height;

@@ -1,7 +1,8 @@
 // Writes the fuzzing seed corpora: one small bitmap of every kind the decoder
 // reads, and a few broken shapes, each to <dir>/<name>.bmp; or, for the
 // device target, a few call sequences (a textured frame over a background,
-// a lit and fogged one, tiles crossed by clears and copies, invalid calls),
+// a lit and fogged one, tiles crossed by clears and copies, a wide back
+// buffer, invalid calls),
 // each to <dir>/<name>.calls.
 //   quorel-fuzz-seeds DIR
 //   quorel-fuzz-seeds --device DIR
@@ -224,6 +225,24 @@ std::vector<std::uint8_t> tilesSeed() {
     return w.bytes;
 }
 
+// A wide, low back buffer (2000 x 40: tiles of fewer rows) cleared, copied
+// into and drawn over, then read back and presented.
+std::vector<std::uint8_t> wideSeed() {
+    Writer w;
+    w.u8((2000 - 800) / 16).u8(39).u8(4);
+    writeColouredTriangles(w, 3, 4);
+    w.op(op::kSetRenderState).u8(137).value(0);
+    w.op(op::kCreateSurface).u8(2).notNull().u8(200).u8(150).u8(50).u8(1).u8(0);
+    w.op(op::kWriteSurface).u8(op::offscreen(2)).nullRect().u8(1).u32(0xBADCAFE).u8(0);
+    clearAll(w, 0xFF406080);
+    w.op(op::kStretchRect).u8(op::offscreen(2)).rect(3, 1, 140, 49).u8(op::kBackBuffer).rect(100, 3, 1900, 38).u8(0);
+    drawAll(w, 4);
+    w.op(op::kCreateSurface).u8(1).notNull().u8(0).u8(0).u8(2);
+    w.op(op::kGetRenderTargetData).u8(op::kBackBuffer).u8(op::offscreen(1));
+    w.op(op::kPresent).u8(1);
+    return w.bytes;
+}
+
 // Calls that must be refused: a draw outside a scene, a count with no
 // rectangles, a stencil clear, EndScene without BeginScene, Present inside a
 // scene and with rectangles, a copy within one surface, a lock of a back
@@ -266,7 +285,7 @@ int writeAll(const char* dir, const std::vector<std::pair<std::string, Bytes>>& 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--device") {
         return writeAll(argv[2], {{"frame", frameSeed()}, {"lit", litSeed()}, {"tiles", tilesSeed()},
-                                  {"invalid", invalidSeed()}},
+                                  {"wide", wideSeed()}, {"invalid", invalidSeed()}},
                         ".calls");
     }
     if (argc != 2) {
