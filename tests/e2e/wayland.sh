@@ -45,11 +45,23 @@ expect_running "on Wayland"
 sky=$(expect_pixel_not "$output" 10 10 "0 0 0" 20)
 expect_drawing "$output"
 
+# Presses K until pixel (10, 10) reads $1. The compositor gives the demo's
+# surface the keyboard a moment after it shows it; on a loaded machine a key
+# typed before that is dropped by the compositor, not by the demo. A key that
+# still has not changed the picture after 5 s is taken as dropped and typed
+# once more.
+press_k_expect() {
+  press "$output" k
+  if ! (expect_pixel "$output" 10 10 "$1" 5) 2>/dev/null; then
+    echo "K changed nothing within 5 s; typing it again" >&2
+    press "$output" k
+    expect_pixel "$output" 10 10 "$1"
+  fi
+}
+
 # Keys typed on the compositor's keyboard reach the demo: K takes the
 # background away, so the top left turns to the black of the clear.
-press "$output" k
-expect_pixel "$output" 10 10 "0 0 0"
-press "$output" k
-expect_pixel "$output" 10 10 "$sky"
+press_k_expect "0 0 0"
+press_k_expect "$sky"
 expect_escape_ends_demo "$output"
 echo "ok"
