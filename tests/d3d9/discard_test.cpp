@@ -1,7 +1,5 @@
 // What Present leaves in the back buffer of a DISCARD swap chain: the frame
 // as drawn, or noise when QUOREL_DISCARD_NOISE asks for it (as in the tests).
-#include <cstdlib>
-#include <string>
 
 #include "d3d9/fixture.h"
 
@@ -9,34 +7,9 @@ namespace {
 
 using d3dtest::DeviceTest;
 using d3dtest::ReadBackBuffer;
+using d3dtest::ScopedVariable;
 
 const D3DCOLOR kColour = 0xFF336699;
-
-// Sets QUOREL_DISCARD_NOISE for one scope (null: unset) and puts back what
-// the test run had.
-class NoiseVariable {
-public:
-    explicit NoiseVariable(const char* value) {
-        const char* old = std::getenv(kName);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr)
-            setenv(kName, value, 1);
-        else
-            unsetenv(kName);
-    }
-    ~NoiseVariable() {
-        if (had_)
-            setenv(kName, old_.c_str(), 1);
-        else
-            unsetenv(kName);
-    }
-
-private:
-    static constexpr const char* kName = "QUOREL_DISCARD_NOISE";
-    bool had_ = false;
-    std::string old_;
-};
 
 std::size_t CountEqual(const std::vector<std::uint32_t>& pixels, std::uint32_t value) {
     std::size_t n = 0;
@@ -54,7 +27,7 @@ TEST_F(DiscardTest, PresentLeavesNoiseOnlyWhenTheVariableAsks) {
     const Case cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
-        NoiseVariable variable(c.value);
+        ScopedVariable variable("QUOREL_DISCARD_NOISE", c.value);
         IDirect3DDevice9* d = MakeDevice(64, 32);
         ASSERT_NE(d, nullptr);
         ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, kColour, 1.0f, 0), D3D_OK);
@@ -73,7 +46,7 @@ TEST_F(DiscardTest, PresentLeavesNoiseOnlyWhenTheVariableAsks) {
 // Each Present leaves new noise, so a frame that reads back what an earlier
 // one left sees it change; a frame that draws all its pixels is unaffected.
 TEST_F(DiscardTest, NoiseDiffersFromPresentToPresentAndAFullClearCoversIt) {
-    NoiseVariable variable("1");
+    ScopedVariable variable("QUOREL_DISCARD_NOISE", "1");
     IDirect3DDevice9* d = MakeDevice(64, 32);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

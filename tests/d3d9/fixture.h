@@ -69,24 +69,39 @@ inline std::vector<std::uint32_t> ReadBackBuffer(IDirect3DDevice9* device) {
     return out;
 }
 
-// The thread count a device made now uses; restores the old setting.
-class ThreadSetting {
+// Sets an environment variable for one scope (null: unset) and puts back
+// what the test run had. Devices read theirs when they are made.
+class ScopedVariable {
 public:
-    explicit ThreadSetting(int threads) {
-        if (const char* old = std::getenv(kName)) saved_ = old, had_ = true;
-        setenv(kName, std::to_string(threads).c_str(), 1);
-    }
-    ~ThreadSetting() {
-        if (had_)
-            setenv(kName, saved_.c_str(), 1);
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old, had_ = true;
+        if (value != nullptr)
+            setenv(name, value, 1);
         else
-            unsetenv(kName);
+            unsetenv(name);
     }
+    ~ScopedVariable() {
+        if (had_)
+            setenv(name_.c_str(), saved_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
-    static constexpr const char* kName = "QUOREL_DEVICE_THREADS";
-    std::string saved_;
+    std::string name_, saved_;
     bool had_ = false;
+};
+
+// The thread count a device made now uses (0: it draws at once).
+class ThreadSetting {
+public:
+    explicit ThreadSetting(int threads)
+        : variable_("QUOREL_DEVICE_THREADS", std::to_string(threads).c_str()) {}
+
+private:
+    ScopedVariable variable_;
 };
 
 class DeviceTest : public ::testing::Test {

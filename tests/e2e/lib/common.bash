@@ -80,15 +80,24 @@ prepare_assets() {
   done
 }
 
-# Starts the demo in the scratch directory, in the background. A small keeper
-# shell waits for it and writes its exit status to a file: the status must be
-# readable from command substitutions too, and a subshell cannot wait for a
-# process its parent started (bash then reports -1, not the real code).
+# Starts the demo in the scratch directory, in the background (see
+# start_program).
 start_demo() {
+  start_program "$E2E_WORK/run" "$QUOREL_BIN/quorel-demo" "$@"
+}
+
+# Starts program $2 (with the arguments after it) in folder $1, in the
+# background, as the demo under test. A small keeper shell waits for it and
+# writes its exit status to a file: the status must be readable from command
+# substitutions too, and a subshell cannot wait for a process its parent
+# started (bash then reports -1, not the real code).
+start_program() {
+  local folder=$1
+  shift
   rm -f "$E2E_WORK/demo.pid" "$E2E_WORK/demo.exit"
   (
-    cd "$E2E_WORK/run"
-    "$QUOREL_BIN/quorel-demo" "$@" 2>"$E2E_WORK/stderr" &
+    cd "$folder"
+    "$@" 2>"$E2E_WORK/stderr" &
     echo $! >"$E2E_WORK/demo.pid"
     code=0
     wait $! || code=$?

@@ -38,22 +38,7 @@ expect_launcher_runs() {
   local launcher=$1
   start_xvfb 24
   mkdir -p "$E2E_WORK/empty"
-  rm -f "$E2E_WORK/demo.pid" "$E2E_WORK/demo.exit"
-  (
-    cd "$E2E_WORK/empty"
-    "$launcher" 2>"$E2E_WORK/stderr" &
-    echo $! >"$E2E_WORK/demo.pid"
-    code=0
-    wait $! || code=$?
-    echo "$code" >"$E2E_WORK/demo.exit"
-  ) &
-  E2E_KEEPER_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$E2E_WORK/demo.pid" ] && break
-    sleep 0.02
-  done
-  E2E_DEMO_PID=$(cat "$E2E_WORK/demo.pid")
+  start_program "$E2E_WORK/empty" "$launcher"
   local id
   id=$(wait_window "$E2E_TITLE" 20) || fail "the launcher opened no window named '$E2E_TITLE'"
   expect_drawing "$id"
