@@ -113,7 +113,8 @@ void printUsage() {
         tools::canUnpacePresent()
             ? ""
             : "\nOn this platform Present waits for the display's refresh (the system's\n"
-              "device uses the default interval), so frame times include that wait.\n");
+              "device uses the default interval), so frame times include that wait; that\n"
+              "device has no worker threads to set, so --threads changes nothing.\n");
 }
 
 int optionError(const std::string& message) {
@@ -184,13 +185,12 @@ int main(int argc, char** argv) {
         if (code) return optionError("--assets " + options.assets + ": " + code.message());
     }
 
-    // The device reads its thread count when it is made.
     const unsigned cores = std::thread::hardware_concurrency();
     const int threads = options.threads >= 0 ? options.threads
                                              : std::min(std::max(int(cores), 1), tools::kMaxThreads);
-    setenv("QUOREL_DEVICE_THREADS", std::to_string(threads).c_str(), 1);
 
     tools::HeadlessSetup setup;
+    setup.deviceThreads = threads;
     setup.fixClock = true;  // the tumbling cube stands still: every frame does the same work
     setup.unpacedPresent = true;
     tools::prepareHeadless(setup);

@@ -18,6 +18,9 @@ struct HeadlessSetup {
     bool fixClock = false;        // read clockMs instead of the real clock
     std::uint32_t clockMs = 0;    // the millisecond count timeGetTime returns throughout
     bool unpacedPresent = false;  // Present returns at once (D3DPRESENT_INTERVAL_IMMEDIATE)
+    // The software device's worker threads (0: it draws every call at once);
+    // -1 leaves its default. The system's own device on Windows has none.
+    int deviceThreads = -1;
 };
 
 // Must run before the window is created.

@@ -4,7 +4,9 @@
 #include "common/headless.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "seams.h"
 
@@ -16,6 +18,8 @@ void prepareHeadless(const HeadlessSetup& setup) {
     seams::useNullBackend();
     if (setup.fixClock) seams::advanceClockMs(setup.clockMs);
     if (setup.unpacedPresent) seams::forcePresentInterval(D3DPRESENT_INTERVAL_IMMEDIATE);
+    // The device reads its thread count when it is made.
+    if (setup.deviceThreads >= 0) setenv("QUOREL_DEVICE_THREADS", std::to_string(setup.deviceThreads).c_str(), 1);
 }
 
 bool canFixClock() { return true; }
