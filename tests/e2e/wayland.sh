@@ -28,6 +28,11 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$output" ] || fail "weston shows no output window: $(cat "$E2E_WORK/weston.log")"
+# The output window takes the X keyboard focus before the demo starts. When
+# the focus moves to it later, weston takes the keyboard from the demo's
+# surface and, now and then, never gives it back (seen in about one run in
+# seven), so the demo would get no keys at all.
+xdotool windowfocus --sync "$output"
 
 # The demo sees only the compositor: no X display, the Wayland socket.
 prepare_assets
@@ -45,23 +50,11 @@ expect_running "on Wayland"
 sky=$(expect_pixel_not "$output" 10 10 "0 0 0" 20)
 expect_drawing "$output"
 
-# Presses K until pixel (10, 10) reads $1. The compositor gives the demo's
-# surface the keyboard a moment after it shows it; on a loaded machine a key
-# typed before that is dropped by the compositor, not by the demo. A key that
-# still has not changed the picture after 5 s is taken as dropped and typed
-# once more.
-press_k_expect() {
-  press "$output" k
-  if ! (expect_pixel "$output" 10 10 "$1" 5) 2>/dev/null; then
-    echo "K changed nothing within 5 s; typing it again" >&2
-    press "$output" k
-    expect_pixel "$output" 10 10 "$1"
-  fi
-}
-
 # Keys typed on the compositor's keyboard reach the demo: K takes the
 # background away, so the top left turns to the black of the clear.
-press_k_expect "0 0 0"
-press_k_expect "$sky"
+press "$output" k
+expect_pixel "$output" 10 10 "0 0 0"
+press "$output" k
+expect_pixel "$output" 10 10 "$sky"
 expect_escape_ends_demo "$output"
 echo "ok"
