@@ -4,7 +4,6 @@
 #include "d3d9/workers.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace d3d9 {
 

@@ -29,8 +29,8 @@ public:
     // the texels): 32 rows of a 792-pixel back buffer, fewer on a wider one,
     // never fewer than 8. Whole rows mean a span is never cut at a tile's
     // side, so a triangle's per-span set-up runs as often as when drawing at
-    // once. Measured on the demo's frame against 64 x 64 tiles: those ran
-    // 20 % more instructions than drawing at once, bands of 32 rows 3 %.
+    // once. Measured on the demo's frame (callgrind): 64 x 64 tiles ran 21 %
+    // more instructions than drawing at once, bands of 32 rows 1 %.
     static constexpr int kMaxTileHeight = 32;
     static constexpr int kMinTileHeight = 8;
     static constexpr int kBandBytes = 160 * 1024;
