@@ -490,6 +490,7 @@ void executeTile(void* tiles, int tile) { static_cast<raster::TiledFrame*>(tiles
 void Device::flush() {
     if (!tiles_ || !tiles_->pending()) return;
     workers_->run(tiles_->tileCount(), executeTile, tiles_.get());
+    countTiles(tiles_->tileCount(), 0);
     tiles_->finish();
 }
 

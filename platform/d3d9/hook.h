@@ -35,4 +35,12 @@ void setHook(Hook* hook);
 // Objects of this runtime still alive (for leak checks).
 int liveObjects();
 
+// Tiles executed and tiles whose pixels were kept from the frame before, by
+// every device of the process so far (for tests and benchmarks).
+struct TileCounts {
+    unsigned long long shaded = 0;
+    unsigned long long reused = 0;
+};
+TileCounts tileCounts();
+
 }  // namespace d3d9

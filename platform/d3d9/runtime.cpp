@@ -22,6 +22,17 @@ int liveObjects() { return g_liveObjects; }
 
 void countObject(int delta) { g_liveObjects += delta; }
 
+namespace {
+TileCounts g_tiles;  // devices count on the window's thread only
+}  // namespace
+
+TileCounts tileCounts() { return g_tiles; }
+
+void countTiles(int shaded, int reused) {
+    g_tiles.shaded += unsigned(shaded);
+    g_tiles.reused += unsigned(reused);
+}
+
 bool lockArea(const RECT* rect, UINT width, UINT height, RECT* out) {
     if (rect == nullptr) {
         *out = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};

@@ -4,6 +4,7 @@
 #include "d3d9/workers.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace d3d9 {
 
@@ -74,6 +75,11 @@ int deviceThreads() {
     }
     // Unset, "cores" or anything unreadable: every core.
     return all;
+}
+
+bool deviceReuse() {
+    const char* value = std::getenv("QUOREL_DEVICE_REUSE");
+    return value == nullptr || std::string(value) != "0";
 }
 
 }  // namespace d3d9

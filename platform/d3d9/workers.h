@@ -50,4 +50,9 @@ private:
 // reference the tiled device is tested against.
 int deviceThreads();
 
+// Whether a new tiled device keeps the tiles whose pixels cannot have
+// changed since the frame before instead of drawing them again: on unless
+// QUOREL_DEVICE_REUSE is "0".
+bool deviceReuse();
+
 }  // namespace d3d9

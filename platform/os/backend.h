@@ -18,7 +18,8 @@ struct Backend {
     bool (*windowOpen)();
     bool (*clientSize)(int* width, int* height);
     bool (*pollEvent)(Event* out);
-    void (*present)(const std::uint32_t* pixels, int width, int height, int pitchPixels);
+    void (*present)(const std::uint32_t* pixels, int width, int height, int pitchPixels,
+                    const RowRange* changed, int changedCount);
     void (*messageBox)(const char* text, const char* caption, bool warningIcon,
                        void (*pump)(void* ctx), void* ctx);
     std::uint64_t (*nowMicroseconds)();

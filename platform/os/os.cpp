@@ -40,9 +40,11 @@ bool clientSize(int* width, int* height) {
 }
 bool pollEvent(Event* out) { return out != nullptr && backend().pollEvent(out); }
 
-void present(const std::uint32_t* pixels, int width, int height, int pitchPixels) {
+void present(const std::uint32_t* pixels, int width, int height, int pitchPixels, const RowRange* changed,
+             int changedCount) {
     if (pixels == nullptr || width <= 0 || height <= 0 || pitchPixels < width) return;
-    backend().present(pixels, width, height, pitchPixels);
+    if (changed != nullptr && changedCount < 0) changed = nullptr;
+    backend().present(pixels, width, height, pitchPixels, changed, changedCount);
 }
 
 void messageBox(const char* text, const char* caption, void (*pump)(void* ctx), void* ctx) {

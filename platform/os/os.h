@@ -100,9 +100,19 @@ bool clientSize(int* width, int* height);
 // Never blocks; false when no event is waiting.
 bool pollEvent(Event* out);
 
+// Rows [top, bottom) of a frame.
+struct RowRange {
+    int top;
+    int bottom;
+};
+
 // Shows pixels (0x00RRGGBB, row pitch in pixels) stretched over the whole
-// client area.
-void present(const std::uint32_t* pixels, int width, int height, int pitchPixels);
+// client area. `changed` lists the only rows (sorted, disjoint) in which the
+// frame can differ from the one shown before, so a window that still holds
+// that one may update just those; null means any row may have changed, and
+// a count of 0 that none did.
+void present(const std::uint32_t* pixels, int width, int height, int pitchPixels,
+             const RowRange* changed = nullptr, int changedCount = 0);
 
 // A modal message box. Keeps calling pump() (roughly every 10 ms) while it is
 // open so the caller can dispatch its own queued messages; returns when closed.

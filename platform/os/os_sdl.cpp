@@ -436,7 +436,7 @@ bool sdlPollEvent(Event* out) {
     return true;
 }
 
-void sdlPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels) {
+void sdlPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels, const RowRange*, int) {
     // A minimised window shows nothing: the frame would be drawn for nobody.
     if (g_sdl.window != nullptr && (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_MINIMIZED) == 0)
         blit(g_sdl.window, pixels, width, height, pitchPixels);

@@ -197,7 +197,8 @@ bool webPollEvent(Event* out) {
 // Puts the frame on the canvas, then lets the browser run until it has
 // shown a frame since the previous present: at most one present per display
 // frame, and the page gets control at least once per present.
-void webPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels) {
+// The page's canvas takes whole frames: the changed rows are not used.
+void webPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels, const RowRange*, int) {
     if (!g_web.windowOpen) return;
     g_web.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     std::uint8_t* out = g_web.rgba.data();

@@ -1,6 +1,7 @@
 // The null backend: no window system. Tests queue events through the seams,
 // the clock moves only when a test advances it, and nothing is ever shown:
 // what would have been is recorded.
+#include <algorithm>
 #include <deque>
 
 #include "os/backend.h"
@@ -16,6 +17,7 @@ struct NullState {
     int clientHeight = 0;
     std::uint64_t clockMicroseconds = 0;
     std::deque<Event> events;
+    bool keepFrames = false;
     bool (*modalRound)(int, void*) = nullptr;
     void* modalContext = nullptr;
     null::Record record;
@@ -65,10 +67,33 @@ bool nullPollEvent(Event* out) {
     return true;
 }
 
-void nullPresent(const std::uint32_t*, int width, int height, int) {
-    ++g_null.record.presents;
-    g_null.record.presentWidth = width;
-    g_null.record.presentHeight = height;
+void nullPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels, const RowRange* changed,
+                 int changedCount) {
+    null::Record& r = g_null.record;
+    ++r.presents;
+    const bool sameSize = r.presentWidth == width && r.presentHeight == height;
+    r.presentWidth = width;
+    r.presentHeight = height;
+    if (!g_null.keepFrames) return;
+    const std::size_t size = std::size_t(width) * std::size_t(height);
+    r.frame.resize(size);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels + std::ptrdiff_t(y) * pitchPixels, width, r.frame.begin() + std::ptrdiff_t(y) * width);
+    // The window takes only the rows said to have changed, as a window that
+    // kept the last frame does; a new size starts it over.
+    if (changed == nullptr || !sameSize || r.shown.size() != size) {
+        r.shown = r.frame;
+        r.changedRows = height;
+        return;
+    }
+    r.changedRows = 0;
+    for (int i = 0; i < changedCount; ++i) {
+        const int top = std::max(changed[i].top, 0), bottom = std::min(changed[i].bottom, height);
+        if (top >= bottom) continue;
+        r.changedRows += bottom - top;
+        std::copy(r.frame.begin() + std::ptrdiff_t(top) * width, r.frame.begin() + std::ptrdiff_t(bottom) * width,
+                  r.shown.begin() + std::ptrdiff_t(top) * width);
+    }
 }
 
 // Headless: nobody could answer a box, so it closes at once, unless a test
@@ -108,6 +133,8 @@ void install() { useBackend(&kNullBackend); }
 void uninstall() { useBackend(nullptr); }
 
 Record& record() { return g_null.record; }
+
+void keepFrames(bool on) { g_null.keepFrames = on; }
 
 void pushEvent(const Event& event) {
     if (!g_null.windowOpen) return;

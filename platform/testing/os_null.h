@@ -37,10 +37,18 @@ struct Record {
     int presents = 0;
     int presentWidth = 0;
     int presentHeight = 0;
+    // Kept only after keepFrames(true): the last frame handed over, rows packed; what a window that updates
+    // only the rows said to have changed would show; and how many rows those were.
+    std::vector<std::uint32_t> frame;
+    std::vector<std::uint32_t> shown;
+    int changedRows = 0;
     int sleeps = 0;
     std::uint64_t sleptMicroseconds = 0;
 };
 Record& record();
+// Whether present keeps frame and shown (off: a copy per frame would weigh
+// on the benchmarks). reset() leaves it as it is.
+void keepFrames(bool on);
 
 // Drops queued events and closes the window; the clock keeps its value.
 void reset();
