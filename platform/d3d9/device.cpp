@@ -68,6 +68,11 @@ Device::Device(const DeviceSetup& setup)
                                            static_cast<int>(setup.height), static_cast<int>(setup.width)};
         tiles_->setTargets(backStore_.target(), hasDepth_ ? &depth : nullptr);
         workers_.reset(new Workers(threads));
+        // Noise after each Present is there to show reliance on the old
+        // frame: keeping unchanged tiles would hide exactly that.
+        reuse_ = deviceReuse() && !discardNoise_.on();
+        tiles_->setReuse(reuse_);
+        changedRows_.reserve(std::size_t(tiles_->tileCount()));
     }
 
     direct3D_->AddRef();
@@ -174,14 +179,15 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget,
     Surface* dst = ownSurface(pDestSurface, this);
     if (src == nullptr || dst == nullptr || src == dst) return D3DERR_INVALIDCALL;
     if (!src->isRenderTarget() || dst->pool() != D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
-    const PixelStore& s = src->store();
+    PixelStore& s = src->store();
     PixelStore& d = dst->store();
     if (s.width != d.width || s.height != d.height || src->format() != dst->format()) {
         return D3DERR_INVALIDCALL;
     }
     if (dst->locked()) return D3DERR_INVALIDCALL;
-    prepareAccess(&s);
+    prepareAccess(&s, false);
     d.pixels = s.pixels;  // same size: copies without reallocating
+    d.touch();
     return D3D_OK;
 }
 
@@ -215,7 +221,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
         // memory the recorded work may use: that work goes first.
         if (&d == &backStore_) {
             tiles_->recordCopy(s.pixels.data(), static_cast<int>(s.width), {sr.left, sr.top, sr.right, sr.bottom},
-                               {dr.left, dr.top, dr.right, dr.bottom});
+                               {dr.left, dr.top, dr.right, dr.bottom}, s.version);
             return D3D_OK;
         }
         flush();
@@ -233,6 +239,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     raster::stretchCopy(s.pixels.data(), static_cast<int>(s.width),
                         {sr.left, sr.top, sr.right, sr.bottom}, d.pixels.data(),
                         static_cast<int>(d.width), {dr.left, dr.top, dr.right, dr.bottom});
+    d.touch();
     return D3D_OK;
 }
 
@@ -484,19 +491,23 @@ void Device::recordClear(const raster::Rect& rect, DWORD flags, D3DCOLOR color, 
 }
 
 namespace {
-void executeTile(void* tiles, int tile) { static_cast<raster::TiledFrame*>(tiles)->executeTile(tile); }
+void executePlanned(void* tiles, int index) { static_cast<raster::TiledFrame*>(tiles)->executePlanned(index); }
 }  // namespace
 
 void Device::flush() {
     if (!tiles_ || !tiles_->pending()) return;
-    workers_->run(tiles_->tileCount(), executeTile, tiles_.get());
-    countTiles(tiles_->tileCount(), 0);
+    const int count = tiles_->plan();
+    workers_->run(count, executePlanned, tiles_.get());
+    countTiles(count, tiles_->reusedCount());
     tiles_->finish();
 }
 
-void Device::prepareAccess(const PixelStore* store) {
+void Device::prepareAccess(PixelStore* store, bool write) {
     flush();
     if (store == &backStore_) resolvePendingClear();
+    if (!write) return;
+    store->touch();
+    if (store == &backStore_ && tiles_) tiles_->invalidate();
 }
 
 void Device::resolvePendingClear() {
@@ -523,8 +534,24 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         const std::uint64_t now = os::nowMicroseconds();
         os::sleepMicroseconds(nextRefreshBoundary(now, refreshHz_) - now);
     }
+    const os::RowRange* changed = nullptr;
+    if (reuse_) {
+        // The tiles executed since the last Present, adjacent ones joined.
+        changedRows_.clear();
+        for (int tile = 0; tile < tiles_->tileCount(); ++tile) {
+            if (!tiles_->changed(tile)) continue;
+            const raster::Rect rect = tiles_->tileRect(tile);
+            if (!changedRows_.empty() && changedRows_.back().bottom == rect.top)
+                changedRows_.back().bottom = rect.bottom;
+            else
+                changedRows_.push_back({rect.top, rect.bottom});
+        }
+        tiles_->clearChanged();
+        changed = changedRows_.data();
+    }
     os::present(backStore_.pixels.data(), static_cast<int>(backStore_.width),
-                static_cast<int>(backStore_.height), static_cast<int>(backStore_.width));
+                static_cast<int>(backStore_.height), static_cast<int>(backStore_.width), changed,
+                static_cast<int>(changedRows_.size()));
     discardNoise_.scribble(&backStore_.pixels);
     return D3D_OK;
 }

@@ -11,6 +11,7 @@
 #include "d3d9/discard.h"
 #include "d3d9/runtime.h"
 #include "d3d9/workers.h"
+#include "os/os.h"
 #include "raster/raster.h"
 #include "raster/tiles.h"
 
@@ -80,10 +81,11 @@ public:
     HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                     const RGNDATA* pDirtyRegion) override;
 
-    // Called before the pixels of `store` are read or written from outside
-    // the device (a lock): the recorded work is executed first, so the lock
-    // sees it and a change made under it cannot reach a draw recorded before.
-    void prepareAccess(const PixelStore* store);
+    // Called before the pixels of `store` are read, or written when `write`,
+    // from outside the device (a lock): the recorded work is executed first,
+    // so the lock sees it and a change made under it cannot reach a draw
+    // recorded before.
+    void prepareAccess(PixelStore* store, bool write);
     // Executes the recorded work, if any (tiles across the worker threads).
     void flush();
 
@@ -144,6 +146,9 @@ private:
     // thread count of 0: every call draws at once (the reference path).
     std::unique_ptr<raster::TiledFrame> tiles_;
     std::unique_ptr<Workers> workers_;
+    // With reuse, the rows Present tells the window have changed.
+    bool reuse_ = false;
+    std::vector<os::RowRange> changedRows_;
 };
 
 // Known render-state numbers and their defaults (depth on when the device has

@@ -72,7 +72,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD)
     if (pLockedRect == nullptr || !lockable_ || locked_) return D3DERR_INVALIDCALL;
     RECT area;
     if (!lockArea(pRect, store_->width, store_->height, &area)) return D3DERR_INVALIDCALL;
-    device_->prepareAccess(store_);
+    device_->prepareAccess(store_, true);
     locked_ = true;
     pLockedRect->Pitch = static_cast<INT>(store_->width * 4);
     pLockedRect->pBits =
@@ -104,6 +104,7 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, D3DFORMAT
     raster_.height = static_cast<int>(top.height);
     raster_.pitch = static_cast<int>(top.width);
     raster_.hasAlpha = format == D3DFMT_A8R8G8B8;
+    raster_.version = &levels_[0].store.version;
     device_->AddRef();
     countObject(1);
 }

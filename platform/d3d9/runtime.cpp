@@ -1,5 +1,6 @@
 // Direct3DCreate9 and the Direct3D object: the display-mode query and the
 // validation of device creation.
+#include <atomic>
 #include <new>
 
 #include "d3d9/device.h"
@@ -27,6 +28,11 @@ TileCounts g_tiles;  // devices count on the window's thread only
 }  // namespace
 
 TileCounts tileCounts() { return g_tiles; }
+
+std::uint64_t newContentVersion() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 void countTiles(int shaded, int reused) {
     g_tiles.shaded += unsigned(shaded);

@@ -50,17 +50,25 @@ constexpr UINT kMaxBufferBytes = 256u << 20;
 class Device;
 
 // ---- Surface ------------------------------------------------------------------------
+// A number no pixel store has had before (see PixelStore::version).
+std::uint64_t newContentVersion();
+
 // 32-bit pixels 0xAARRGGBB, rows top to bottom, pitch in pixels.
 struct PixelStore {
     UINT width = 0;
     UINT height = 0;
     std::vector<std::uint32_t> pixels;
+    // Changes whenever the pixels may change (made, locked, written by a
+    // copy), so that a drawing that read them can tell they are the same.
+    std::uint64_t version = newContentVersion();
 
     void resize(UINT w, UINT h) {
         width = w;
         height = h;
         pixels.assign(static_cast<std::size_t>(w) * h, 0u);
+        touch();
     }
+    void touch() { version = newContentVersion(); }
     raster::ColorTarget target() {
         return {pixels.data(), static_cast<int>(width), static_cast<int>(height),
                 static_cast<int>(width)};

@@ -56,6 +56,9 @@ struct Texture {
     int height = 0;
     int pitch = 0;           // in texels
     bool hasAlpha = true;    // false (X8R8G8B8): alpha reads as 255
+    // A number that changes whenever the texels may have changed and never
+    // comes back; null when the owner keeps none.
+    const std::uint64_t* version = nullptr;
 };
 
 enum class LightType : std::uint8_t { Point, Spot, Directional };

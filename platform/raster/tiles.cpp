@@ -2,8 +2,10 @@
 #include "raster/tiles.h"
 
 #include "raster/pipeline.h"
+#include "raster/visibility.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace raster {
@@ -40,6 +42,55 @@ bool contains(const Rect& outer, const Rect& inner) {
            outer.bottom >= inner.bottom;
 }
 
+// The record of what decided a tile's pixels: plain bytes, compared whole.
+class Record {
+public:
+    explicit Record(std::vector<std::uint8_t>* bytes) : bytes_(bytes) {}
+    template <class T>
+    void put(const T& value) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+        bytes_->insert(bytes_->end(), p, p + sizeof value);
+    }
+    void put(const Rect& r) { put(r.left), put(r.top), put(r.right), put(r.bottom); }
+    void put(const Triangle& tri) {
+        // No padding in a Triangle: its bytes are its values.
+        static_assert(sizeof(Triangle) == sizeof(Plane) * kPlaneCount + 9 * sizeof(std::int64_t) + 4 * sizeof(int),
+                      "Triangle has padding");
+        put<Triangle>(tri);
+    }
+    // Field by field: padding bytes would make equal draws differ.
+    void put(const PreparedDraw& d) {
+        const PixelState& ps = d.pixels;
+        for (int i = 0; i < 2; ++i) put(std::uint8_t(ps.colorArg[i])), put(std::uint8_t(ps.alphaArg[i]));
+        put(ps.texture);
+        if (ps.texture) {
+            const Texture& t = *ps.texture;
+            put(t.texels), put(t.width), put(t.height), put(t.pitch), put(t.hasAlpha), put(*t.version);
+        }
+        put(ps.powerOfTwo), put(ps.alphaFill), put(ps.fog), put(ps.fogR), put(ps.fogG), put(ps.fogB);
+        put(ps.alphaTest), put(ps.alphaFuncBits), put(ps.alphaRef);
+        put(ps.depthTest), put(ps.depthWrite), put(ps.depthFuncBits), put(ps.blend);
+        for (int i = 0; i < 5; ++i) put(ps.srcK[i]), put(ps.dstK[i]);
+        put(ps.writeMask);
+        put(d.shade);
+        put(d.scissor.left), put(d.scissor.top), put(d.scissor.right), put(d.scissor.bottom);
+        put(d.target.color), put(d.target.colorPitch), put(d.target.depth), put(d.target.depthPitch);
+    }
+    void put(const StretchPlan& plan) {
+        put(plan.src), put(plan.srcPitch), put(plan.srcRect), put(plan.dstRect), put(plan.firstX), put(plan.endX);
+        put(plan.perPixel), put(plan.runCount);
+        for (int i = 0; i < plan.runCount; ++i) put(plan.runs[i].dst), put(plan.runs[i].src), put(plan.runs[i].length);
+    }
+
+private:
+    std::vector<std::uint8_t>* bytes_;
+};
+
+int depthValue(float z) {
+    const float clamped = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
+    return int(std::uint16_t(clamped * 65535.0f + 0.5f));  // as clearDepth stores it
+}
+
 }  // namespace
 
 struct TiledFrame::Impl final : TriangleSink {
@@ -53,7 +104,26 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<BinnedTriangle> triangles;
     std::vector<Clear> clears;
     std::vector<StretchPlan> copies;  // planned over the target's whole width
+    std::vector<std::uint64_t> copyVersions;
     bool pending = false;
+
+    // Reuse.
+    struct Memory {
+        std::vector<std::uint8_t> record;  // what decided the pixels the tile holds
+        bool known = false;                // record describes them
+        bool changed = true;               // executed since clearChanged
+    };
+    bool reuse = false;
+    std::vector<Memory> memory;
+    std::vector<std::uint8_t> scratch;
+    std::vector<int> planned;
+    int reused = 0;
+    HiddenTriangles hiddenFinder;
+    std::vector<TriangleRef> run;
+    std::vector<std::size_t> runAt;  // the run's places in the bin
+    std::vector<std::uint8_t> hidden;
+
+    bool analyse(int tile);
 
     Rect tileRect(int tile) const {
         const int y = tile * tileHeight;
@@ -109,6 +179,7 @@ void TiledFrame::setTargets(const ColorTarget& color, const DepthTarget* depth) 
     m.tileHeight = int(std::clamp(long(kBandBytes) / perRow, long(kMinTileHeight), long(kMaxTileHeight)));
     m.rows = color.width > 0 && color.height > 0 ? (color.height + m.tileHeight - 1) / m.tileHeight : 0;
     m.bins.resize(std::size_t(m.rows));
+    m.memory.assign(std::size_t(m.rows), Impl::Memory());
     finish();
 }
 
@@ -137,13 +208,15 @@ void TiledFrame::recordClearDepth(const Rect& rect, float z) {
     m.forTiles(rect, [&](int tile) { m.add(tile, Kind::ClearDepth, index); });
 }
 
-void TiledFrame::recordCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, const Rect& dstRect) {
+void TiledFrame::recordCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, const Rect& dstRect,
+                            std::uint64_t srcVersion) {
     Impl& m = *impl_;
     if (!src || empty(srcRect) || empty(dstRect)) return;
     StretchPlan plan;
     if (!planStretch(src, srcPitch, srcRect, dstRect, 0, m.color.width, &plan)) return;
     const std::size_t index = m.copies.size();
     m.copies.push_back(plan);
+    m.copyVersions.push_back(srcVersion);
     m.forTiles(dstRect, [&](int tile) {
         if (contains(dstRect, m.tileRect(tile))) m.dropHiddenColorClears(tile);
         m.add(tile, Kind::Copy, index);
@@ -186,6 +259,124 @@ void TiledFrame::executeTile(int tile) {
     }
 }
 
+// Drops the tile's hidden triangles and writes its record into scratch.
+// True when the commands do not depend on what the tile held: a colour
+// overwrite of the whole tile comes before any triangle, and so does a depth
+// clear of the whole tile unless no triangle uses the depth buffer.
+bool TiledFrame::Impl::analyse(int tile) {
+    std::vector<Command>& bin = bins[std::size_t(tile)];
+    const Rect area = tileRect(tile);
+    scratch.clear();
+    Record out(&scratch);
+    bool colorFull = false, depthFull = !hasDepth, drawn = false, usesDepth = false, known = true;
+    int baseDepth = HiddenTriangles::kUnknownDepth;
+    std::uint32_t lastDraw = ~0u;
+    for (std::size_t i = 0; i < bin.size();) {
+        const Command command = bin[i];
+        if (command.kind == Kind::Dropped) {
+            ++i;
+            continue;
+        }
+        if (command.kind != Kind::Triangle) {
+            out.put(std::uint8_t(command.kind));
+            if (command.kind == Kind::Copy) {
+                const StretchPlan& plan = copies[command.index];
+                out.put(plan);
+                out.put(copyVersions[command.index]);
+                if (!drawn && contains(plan.dstRect, area)) colorFull = true;
+            } else {
+                const Clear& clear = clears[command.index];
+                out.put(intersect(clear.rect, area));
+                if (command.kind == Kind::ClearColor) {
+                    out.put(clear.argb);
+                    if (!drawn && contains(clear.rect, area)) colorFull = true;
+                } else {
+                    out.put(clear.z);
+                    const bool whole = contains(clear.rect, area);
+                    if (!drawn && whole) depthFull = true;
+                    baseDepth = whole ? depthValue(clear.z) : HiddenTriangles::kUnknownDepth;
+                }
+            }
+            ++i;
+            continue;
+        }
+        // A run of triangles, up to the next command of another kind.
+        run.clear();
+        runAt.clear();
+        for (; i < bin.size() && (bin[i].kind == Kind::Triangle || bin[i].kind == Kind::Dropped); ++i) {
+            if (bin[i].kind == Kind::Dropped) continue;
+            const BinnedTriangle& binned = triangles[bin[i].index];
+            run.push_back({&binned.tri, &draws[binned.draw]});
+            runAt.push_back(i);
+        }
+        drawn = true;
+        hidden.resize(run.size());
+        hiddenFinder.find(area, run.data(), int(run.size()), baseDepth, hidden.data());
+        baseDepth = HiddenTriangles::kUnknownDepth;
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            if (hidden[k]) {
+                bin[runAt[k]].kind = Kind::Dropped;
+                continue;
+            }
+            const BinnedTriangle& binned = triangles[bin[runAt[k]].index];
+            const PreparedDraw& draw = draws[binned.draw];
+            if (draw.target.depth) usesDepth = true;
+            if (draw.pixels.texture && !draw.pixels.texture->version) known = false;
+            if (binned.draw != lastDraw) {
+                out.put(std::uint8_t(0xD0));
+                out.put(draw);
+                lastDraw = binned.draw;
+            }
+            out.put(std::uint8_t(Kind::Triangle));
+            out.put(binned.tri);
+        }
+    }
+    return known && colorFull && (depthFull || !usesDepth);
+}
+
+void TiledFrame::setReuse(bool on) {
+    impl_->reuse = on;
+    invalidate();
+}
+
+int TiledFrame::plan() {
+    Impl& m = *impl_;
+    m.planned.clear();
+    m.reused = 0;
+    for (int tile = 0; tile < m.rows; ++tile) {
+        if (m.bins[std::size_t(tile)].empty()) continue;  // nothing drawn: nothing changes
+        Impl::Memory& memory = m.memory[std::size_t(tile)];
+        if (!m.reuse) {
+            m.planned.push_back(tile);
+            memory.changed = true;
+            continue;
+        }
+        const bool independent = m.analyse(tile);
+        if (independent && memory.known && m.scratch == memory.record) {
+            ++m.reused;
+            continue;
+        }
+        m.planned.push_back(tile);
+        memory.changed = true;
+        memory.known = independent;
+        if (independent) memory.record.swap(m.scratch);
+    }
+    return int(m.planned.size());
+}
+
+void TiledFrame::executePlanned(int index) { executeTile(impl_->planned[std::size_t(index)]); }
+int TiledFrame::reusedCount() const { return impl_->reused; }
+
+void TiledFrame::invalidate() {
+    for (Impl::Memory& memory : impl_->memory) memory.known = false, memory.changed = true;
+}
+
+bool TiledFrame::changed(int tile) const { return impl_->memory[std::size_t(tile)].changed; }
+
+void TiledFrame::clearChanged() {
+    for (Impl::Memory& memory : impl_->memory) memory.changed = false;
+}
+
 void TiledFrame::finish() {
     Impl& m = *impl_;
     for (std::vector<Command>& bin : m.bins) bin.clear();
@@ -193,6 +384,7 @@ void TiledFrame::finish() {
     m.triangles.clear();
     m.clears.clear();
     m.copies.clear();
+    m.copyVersions.clear();
     m.pending = false;
 }
 

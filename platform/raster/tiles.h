@@ -11,8 +11,16 @@
 //
 // Tiles are independent: different threads may execute different tiles at
 // the same time. Recording, finish() and setTargets() must not overlap any
-// execution. Each tile keeps its own command list, in order, so a later step
-// can compare a tile's commands with those of the last frame.
+// execution.
+//
+// With reuse on, a tile whose pixels cannot differ from what it holds is not
+// executed again. Each tile keeps a byte record of what decided its pixels
+// when it was last executed: the commands that reach its final colour and
+// depth (hidden triangles left out, see visibility.h), with their states,
+// set-up, and the versions of the texels and source pixels they read. A tile
+// whose new record is the same, and whose commands start with a colour
+// overwrite and a depth clear of the whole tile (so they do not depend on
+// what it held), is left as it is: executing it would write the same values.
 #pragma once
 
 #include "raster/raster.h"
@@ -52,13 +60,31 @@ public:
     void recordClearDepth(const Rect& rect, float z);
     // stretchCopy into the colour target, recorded (same preconditions); the
     // source pixels must stay unchanged until the copy has been executed.
-    void recordCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, const Rect& dstRect);
+    // srcVersion changes whenever the source pixels may have changed.
+    void recordCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, const Rect& dstRect,
+                    std::uint64_t srcVersion);
 
     bool pending() const;
     int tileCount() const;
     Rect tileRect(int tile) const;
     // Applies the tile's recorded commands. Any thread.
     void executeTile(int tile);
+
+    // Reuse, off at first. Only with no work pending.
+    void setReuse(bool on);
+    // Decides which tiles to execute (with reuse off: every tile with
+    // commands) and returns how many; executePlanned(0 .. count-1) then
+    // executes them, from any threads. reusedCount() is the number of tiles
+    // with commands that were left as they were.
+    int plan();
+    void executePlanned(int index);
+    int reusedCount() const;
+    // The target was written other than through this frame: no tile's
+    // pixels are known any more, and every one counts as changed.
+    void invalidate();
+    // Whether the tile was executed (or invalidated) since the last clearChanged().
+    bool changed(int tile) const;
+    void clearChanged();
     // Forgets the executed work and keeps the memory for the next.
     void finish();
 

@@ -24,7 +24,7 @@ void RasterCommands::clearDepth(const raster::Rect& rect, float z) {
 void RasterCommands::copy(const std::uint32_t* src, int srcPitch, const raster::Rect& srcRect,
                           const raster::Rect& dstRect) {
     if (tiled_)
-        tiled_->recordCopy(src, srcPitch, srcRect, dstRect);
+        tiled_->recordCopy(src, srcPitch, srcRect, dstRect, 0);
     else
         raster::stretchCopy(src, srcPitch, srcRect, color_.pixels, color_.pitch, dstRect);
 }

@@ -1,0 +1,255 @@
+// Hidden triangles of a run over one tile: a forward pass finds those behind
+// earlier depth, a backward pass those overwritten by later opaque triangles.
+#include "raster/visibility.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace raster {
+namespace {
+
+constexpr int kDepthMax = 65535;
+
+// Bounds of the 16-bit depth the pixel loop computes over a rectangle of
+// pixels; the plane's extremes are at its corners. The loop evaluates the
+// plane in double at a span's first pixel, rounds it and the step to float
+// and steps in float; the margin covers those roundings (a few units in the
+// last place of the values involved, taken several times over) and the
+// final rounding to an integer.
+void boxDepth(const Triangle& tri, const Rect& box, int* qmin, int* qmax) {
+    const Plane& p = tri.planes[kPlaneDepth];
+    const double x[2] = {double(box.left), double(box.right - 1)}, y[2] = {double(box.top), double(box.bottom - 1)};
+    double lo = 0.0, hi = 0.0, largest = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const double v = (p.base + p.dx * x[i & 1] + p.dy * y[i >> 1]) * kDepthMax;
+        lo = i == 0 ? v : std::min(lo, v);
+        hi = i == 0 ? v : std::max(hi, v);
+        largest = std::max(largest, std::fabs(v));
+    }
+    const double reach = std::fabs(p.dx * kDepthMax) * (box.right - box.left);
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(reach)) {
+        *qmin = 0;
+        *qmax = kDepthMax;
+        return;
+    }
+    const double margin = 1.0 + (3.0 * largest + 3.0 * reach) * 0x1p-22;
+    lo = std::floor(lo - margin);
+    hi = std::ceil(hi + margin);
+    *qmin = lo <= 0.0 ? 0 : lo >= kDepthMax ? kDepthMax : int(lo);
+    *qmax = hi <= 0.0 ? 0 : hi >= kDepthMax ? kDepthMax : int(hi);
+}
+
+}  // namespace
+
+// ---- Rows of pieces ---------------------------------------------------------------------
+
+void HiddenTriangles::RowSet::add(int x0, int x1, int q, bool mayForget) {
+    if (x0 >= x1) return;
+    Piece out[2 * kMax + 2];
+    int n = 0;
+    auto push = [&](int a, int b, int bound) {
+        if (a >= b) return;
+        if (n > 0 && out[n - 1].x1 == a && out[n - 1].q == bound)
+            out[n - 1].x1 = b;
+        else
+            out[n++] = {a, b, bound};
+    };
+    int i = 0;
+    for (; i < count && p[i].x1 <= x0; ++i) push(p[i].x0, p[i].x1, p[i].q);
+    int at = x0;  // the new piece is placed up to here
+    for (; i < count && p[i].x0 < x1; ++i) {
+        const Piece old = p[i];
+        push(old.x0, std::min(old.x1, x0), old.q);  // its part left of the new one
+        push(at, std::max(at, old.x0), q);          // the gap before it
+        const int a = std::max(old.x0, x0), b = std::min(old.x1, x1);
+        push(a, b, std::min(old.q, q));
+        at = std::max(at, b);
+        push(std::max(old.x0, x1), old.x1, old.q);  // its part right of the new one
+    }
+    push(at, x1, q);
+    for (; i < count; ++i) push(p[i].x0, p[i].x1, p[i].q);
+    while (n > kMax) {
+        int k = 0;
+        if (mayForget) {
+            for (int j = 1; j < n; ++j)
+                if (out[j].x1 - out[j].x0 < out[k].x1 - out[k].x0) k = j;
+            for (int j = k; j + 1 < n; ++j) out[j] = out[j + 1];
+        } else {
+            for (int j = 1; j + 1 < n; ++j)
+                if (out[j + 1].x0 - out[j].x1 < out[k + 1].x0 - out[k].x1) k = j;
+            out[k] = {out[k].x0, out[k + 1].x1, std::min(out[k].q, out[k + 1].q)};
+            for (int j = k + 1; j + 1 < n; ++j) out[j] = out[j + 1];
+        }
+        --n;
+    }
+    count = n;
+    std::copy(out, out + n, p);
+}
+
+bool HiddenTriangles::RowSet::covers(int x0, int x1, int limit) const {
+    int at = x0;
+    for (int i = 0; i < count && at < x1; ++i) {
+        if (p[i].x1 <= at) continue;
+        if (p[i].x0 > at || p[i].q >= limit) return false;
+        at = p[i].x1;
+    }
+    return at >= x1;
+}
+
+void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int count, int baseDepth,
+                           std::uint8_t* hidden) {
+    const int rows = std::min(area.bottom - area.top, kMaxRows);
+    const int bottom = area.top + rows;
+    const int groups = (rows + kGroupRows - 1) / kGroupRows;
+    for (int g = 0; g < groups; ++g) front_[g].count = writers_[g].count = over_[g].count = 0;
+    pieces_.resize(std::size_t(count) * std::size_t(groups));
+    runs_.clear();
+    Span spans[kMaxRows];
+
+    // Forward, one draw at a time (its consecutive triangles share their
+    // state): which triangles are behind earlier depth; then, for the draw's
+    // pixels as a whole (so that the triangles of one surface leave no seam
+    // between them), the depth bound it leaves and where it passes its depth
+    // test whatever was drawn before it.
+    for (int first = 0; first < count;) {
+        const PreparedDraw& draw = *triangles[first].draw;
+        int end = first + 1;
+        while (end < count && triangles[end].draw == &draw) ++end;
+        const PixelState& ps = draw.pixels;
+        const bool depth = draw.target.depth != nullptr;
+        const std::uint32_t bits = ps.depthFuncBits;
+        const bool writes = depth && ps.depthWrite;
+        // Passing only when nearer or equal: a pixel farther than what is
+        // stored fails. A write with such a test never raises the depth.
+        const bool rejectsFarther = depth && (bits & kCmpGreater) == 0;
+        // After a write with a test that passes whenever nearer, the stored
+        // depth is at most the triangle's, whether the pixel passed or not.
+        const bool bounds = writes && !ps.alphaTest && (bits & kCmpLess) != 0;
+        // Passing whatever is stored, given a bound on what was written.
+        const bool always = bits == (kCmpLess | kCmpEqual | kCmpGreater);
+        const bool lessEqual = bits == (kCmpLess | kCmpEqual);
+        const bool less = bits == kCmpLess;
+        bool opaque = writes && !ps.alphaTest && !ps.blend && ps.writeMask == 0xFFFFFFFFu &&
+                      (always || lessEqual || less) && baseDepth != kUnknownDepth;
+        if (opaque)
+            for (int g = 0; g < groups; ++g) before_[g] = writers_[g];
+        // The draw's pixels per row, while they form one interval.
+        for (int r = 0; r < rows; ++r) rowX0_[r] = rowX1_[r] = 0;
+        for (int g = 0; g < groups; ++g) drawMax_[g] = 0;
+        bool any = false;
+
+        for (int i = first; i < end; ++i) {
+            const Triangle& tri = *triangles[i].tri;
+            const Rect box = {std::max(tri.minX, area.left), std::max(tri.minY, area.top),
+                              std::min(tri.maxX + 1, area.right), std::min(tri.maxY + 1, bottom)};
+            hidden[i] = 1;
+            if (box.left >= box.right || box.top >= box.bottom) continue;  // no pixel here at all
+            const int firstGroup = (box.top - area.top) / kGroupRows;
+            const int lastGroup = (box.bottom - 1 - area.top) / kGroupRows;
+            // First over its bounding box: most hidden triangles are found so,
+            // without walking their edges.
+            if (rejectsFarther) {
+                bool behind = true;
+                if (bits != 0) {
+                    int qmin = 0, qmax = kDepthMax;
+                    boxDepth(tri, box, &qmin, &qmax);
+                    for (int g = firstGroup; g <= lastGroup && behind; ++g)
+                        behind = front_[g].covers(box.left, box.right, qmin);
+                }
+                if (behind) continue;  // it writes nothing: nothing to note either
+            }
+            const int spanCount = coverRows(tri, area.left, area.top, area.right, bottom, spans);
+            bool behind = rejectsFarther;
+            int s = 0;
+            for (int g = firstGroup; g <= lastGroup; ++g) {
+                const int top = area.top + g * kGroupRows, stop = std::min(top + kGroupRows, bottom);
+                int x0 = area.right, x1 = area.left;
+                for (; s < spanCount && spans[s].y < stop; ++s) {
+                    const Span& span = spans[s];
+                    x0 = std::min(x0, span.x0), x1 = std::max(x1, span.x1);
+                    int& u0 = rowX0_[span.y - area.top];
+                    int& u1 = rowX1_[span.y - area.top];
+                    if (u0 == kBroken) {
+                        opaque = false;  // whether it overlaps is not known
+                    } else if (u0 == u1) {
+                        u0 = span.x0, u1 = span.x1;
+                    } else if (span.x0 <= u1 && u0 <= span.x1) {
+                        // Overlapping pixels: still one interval, but the later
+                        // triangle's test depends on the earlier one's depth.
+                        if (span.x0 < u1 && u0 < span.x1) opaque = false;
+                        u0 = std::min(u0, span.x0), u1 = std::max(u1, span.x1);
+                    } else {
+                        opaque = false;  // a gap: no claim on this row
+                        u0 = u1 = kBroken;
+                    }
+                }
+                if (x0 >= x1) continue;
+                int qmin = 0, qmax = kDepthMax;
+                boxDepth(tri, {x0, top, x1, stop}, &qmin, &qmax);
+                if (behind && bits != 0) behind = front_[g].covers(x0, x1, qmin);
+                drawMax_[g] = std::max(drawMax_[g], qmax);
+                if (writes) {
+                    if (!rejectsFarther) front_[g].count = 0;  // it may raise the depth in these rows
+                    writers_[g].add(x0, x1, qmin, false);
+                }
+            }
+            hidden[i] = behind ? 1 : 0;
+            any = any || !behind;
+        }
+
+        Run run = {first, end, runs_.empty() ? 0 : runs_.back().firstPiece + runs_.back().pieces, 0};
+        if (any && (bounds || opaque)) {
+            for (int g = 0; g < groups; ++g) {
+                // The pixels the draw covers in each row of the group.
+                const int top = g * kGroupRows, stop = std::min(top + kGroupRows, rows);
+                int x0 = area.left, x1 = area.right;
+                for (int r = top; r < stop && x0 < x1; ++r) {
+                    if (rowX0_[r] == kBroken || rowX0_[r] == rowX1_[r]) x1 = x0;
+                    x0 = std::max(x0, rowX0_[r]), x1 = std::min(x1, rowX1_[r]);
+                }
+                if (x0 >= x1) continue;
+                if (bounds) front_[g].add(x0, x1, drawMax_[g], true);
+                if (!opaque) continue;
+                // The longest part where no earlier write (nor the starting
+                // depth) could make the test fail.
+                const int qmax = drawMax_[g];
+                auto blocks = [&](int written) { return always ? false : less ? written <= qmax : written < qmax; };
+                if (blocks(baseDepth)) continue;
+                Span piece = {g, x0, x0, 0};
+                const RowSet& w = before_[g];
+                int x = x0;
+                for (int k = 0; k <= w.count && x < x1; ++k) {
+                    const bool last = k == w.count;
+                    if (!last && (w.p[k].x1 <= x || !blocks(w.p[k].q))) continue;
+                    const int until = last ? x1 : std::min(std::max(w.p[k].x0, x), x1);
+                    if (until - x > piece.x1 - piece.x0) piece.x0 = x, piece.x1 = until;
+                    if (!last) x = std::max(x, w.p[k].x1);
+                }
+                if (piece.x0 < piece.x1) pieces_[std::size_t(run.firstPiece + run.pieces++)] = piece;
+            }
+        }
+        runs_.push_back(run);
+        first = end;
+    }
+
+    // Backward, draw by draw: what later opaque draws overwrite.
+    for (std::size_t k = runs_.size(); k-- > 0;) {
+        const Run& run = runs_[k];
+        for (int i = run.first; i < run.end; ++i) {
+            if (hidden[i]) continue;
+            const Triangle& tri = *triangles[i].tri;
+            const Rect box = {std::max(tri.minX, area.left), std::max(tri.minY, area.top),
+                              std::min(tri.maxX + 1, area.right), std::min(tri.maxY + 1, bottom)};
+            bool over = true;
+            for (int g = (box.top - area.top) / kGroupRows; g <= (box.bottom - 1 - area.top) / kGroupRows && over; ++g)
+                over = over_[g].covers(box.left, box.right, 1);
+            if (over) hidden[i] = 1;
+        }
+        for (int p = 0; p < run.pieces; ++p) {
+            const Span& piece = pieces_[std::size_t(run.firstPiece + p)];
+            over_[piece.y].add(piece.x0, piece.x1, 0, true);
+        }
+    }
+}
+
+}  // namespace raster

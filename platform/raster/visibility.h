@@ -1,0 +1,84 @@
+// Triangles that cannot reach a tile's final pixels.
+//
+// Within a run of consecutive triangles drawn over one tile, a triangle is
+// hidden when leaving it out cannot change the tile's colour or depth:
+// - behind: each of its pixels fails a depth test that rejects anything
+//   farther (LESS, LESSEQUAL, EQUAL, NEVER) against an earlier triangle that
+//   wrote a nearer depth there, with nothing in between raising the depth;
+// - overwritten: each of its pixels is later covered by an opaque triangle
+//   (no blend, no alpha test, every colour bit and the depth written) whose
+//   depth test passes whatever was drawn before it, so that pixel's colour
+//   and depth no longer depend on anything earlier.
+// The decision is conservative: depth is bounded per span from the depth
+// plane with a margin for the pixel loop's float stepping, and coverage is
+// kept as a few intervals per row, merged or dropped on the safe side.
+// A run's pixels are those the pixel loop shades, so the decisions hold for
+// exactly the spans coverRows gives over the tile.
+#pragma once
+
+#include "raster/pipeline.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace raster {
+
+struct TriangleRef {
+    const Triangle* tri;
+    const PreparedDraw* draw;
+};
+
+class HiddenTriangles {
+public:
+    static constexpr int kMaxRows = 64;
+    static constexpr int kUnknownDepth = -1;
+
+    // Sets hidden[i] for each of the count triangles, drawn in that order over
+    // area (at most kMaxRows rows). baseDepth is the depth (0 to 65535) every
+    // pixel of area holds when the run starts, or kUnknownDepth; the colour
+    // the run starts from does not matter.
+    void find(const Rect& area, const TriangleRef* triangles, int count, int baseDepth, std::uint8_t* hidden);
+
+private:
+    // Per row: pieces [x0, x1), sorted and disjoint, each with a depth bound q.
+    struct Piece {
+        int x0, x1, q;
+    };
+    struct RowSet {
+        static constexpr int kMax = 8;
+        int count = 0;
+        Piece p[kMax];
+        // Adds [x0, x1) with bound q; where pieces overlap, the lower bound
+        // holds. A full row either forgets its narrowest piece (where
+        // forgetting is the safe side) or joins the two nearest pieces
+        // across their gap with the lower bound (where claiming more is).
+        void add(int x0, int x1, int q, bool mayForget);
+        // Whether [x0, x1) is covered without a gap by pieces whose bound
+        // is below limit.
+        bool covers(int x0, int x1, int limit) const;
+    };
+    // A draw's triangles [first, end) and its pieces.
+    struct Run {
+        int first, end;
+        int firstPiece, pieces;
+    };
+    // Rows are taken kGroupRows at a time: what holds for a group holds in
+    // each of its rows. Eight rows keep the work per triangle small (the
+    // demo's tiles are 32 rows) at the price of a few pixels at the top and
+    // bottom of each triangle, where coverage is not claimed.
+    static constexpr int kGroupRows = 8;
+    static constexpr int kMaxGroups = kMaxRows / kGroupRows;
+    static constexpr int kBroken = -1;
+    // Per draw and group: the part of its pixels overwritten whatever came
+    // before (y: the group).
+    std::vector<Span> pieces_;
+    std::vector<Run> runs_;
+    int rowX0_[kMaxRows], rowX1_[kMaxRows];  // the draw's pixels per row (kBroken: not one interval)
+    int drawMax_[kMaxGroups];                // its largest depth per group
+    RowSet before_[kMaxGroups];              // the writes before it
+    RowSet front_[kMaxGroups];    // stored depth <= q
+    RowSet writers_[kMaxGroups];  // depth written so far >= q
+    RowSet over_[kMaxGroups];     // overwritten later
+};
+
+}  // namespace raster
