@@ -48,6 +48,11 @@ struct SdlState {
     // A termination request (SIGINT, SIGTERM) arrived: boxes close at once,
     // and a window opened later is asked to close as soon as it exists.
     bool terminating = false;
+    // The main window's surface holds the last frame shown in full, so a
+    // frame that changed in a few rows can update just those. Any event
+    // that may have spoilt or replaced the surface asks for a whole frame.
+    bool surfaceCurrent = false;
+    SDL_Surface* lastSurface = nullptr;
 };
 SdlState g_sdl;
 
@@ -290,6 +295,20 @@ void mainWindowEvent(const SDL_Event& ev) {
         return;
     }
     if (ev.type != SDL_WINDOWEVENT) return;
+    switch (ev.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            g_sdl.surfaceCurrent = false;
+            break;
+        default:
+            break;
+    }
     Event e;
     switch (ev.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -391,6 +410,8 @@ bool sdlOpenWindow(const char* title, int x, int y, int clientWidth, int clientH
     scaleWindow(g_sdl.window, clientWidth, clientHeight);
     g_sdl.windowId = SDL_GetWindowID(g_sdl.window);
     g_sdl.events.clear();
+    g_sdl.surfaceCurrent = false;
+    g_sdl.lastSurface = nullptr;
     if (g_sdl.terminating) {
         Event e;
         e.kind = EventKind::CloseRequested;
@@ -401,6 +422,7 @@ bool sdlOpenWindow(const char* title, int x, int y, int clientWidth, int clientH
 
 void sdlShowWindow(bool visible) {
     if (g_sdl.window == nullptr) return;
+    g_sdl.surfaceCurrent = false;
     if (visible) {
         SDL_ShowWindow(g_sdl.window);
         SDL_RaiseWindow(g_sdl.window);
@@ -414,6 +436,8 @@ void sdlCloseWindow() {
     SDL_DestroyWindow(g_sdl.window);
     g_sdl.window = nullptr;
     g_sdl.windowId = 0;
+    g_sdl.surfaceCurrent = false;
+    g_sdl.lastSurface = nullptr;
     g_sdl.events.clear();
 }
 
@@ -436,10 +460,42 @@ bool sdlPollEvent(Event* out) {
     return true;
 }
 
-void sdlPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels, const RowRange*, int) {
+// Copies only the changed rows into a window surface of the frame's own size
+// and layout, and has only those shown; false when that cannot be done.
+bool blitRows(SDL_Window* window, const std::uint32_t* pixels, int width, int height, int pitchPixels,
+              const RowRange* changed, int changedCount) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (target == nullptr || target != g_sdl.lastSurface || target->w != width || target->h != height ||
+        !sameLayout(target->format) || SDL_MUSTLOCK(target))
+        return false;
+    if (changedCount == 0) return true;  // the window already shows this frame
+    SDL_Rect rects[64];
+    if (changedCount > 64) return false;
+    for (int i = 0; i < changedCount; ++i) {
+        const int top = std::max(changed[i].top, 0), bottom = std::min(changed[i].bottom, height);
+        if (top >= bottom) return false;
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(target->pixels) + std::ptrdiff_t(y) * target->pitch,
+                        pixels + std::ptrdiff_t(y) * pitchPixels, std::size_t(width) * 4);
+        rects[i] = {0, top, width, bottom - top};
+    }
+    return SDL_UpdateWindowSurfaceRects(window, rects, changedCount) == 0;
+}
+
+void sdlPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels, const RowRange* changed,
+                int changedCount) {
+    if (g_sdl.window == nullptr) return;
     // A minimised window shows nothing: the frame would be drawn for nobody.
-    if (g_sdl.window != nullptr && (SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_MINIMIZED) == 0)
-        blit(g_sdl.window, pixels, width, height, pitchPixels);
+    if ((SDL_GetWindowFlags(g_sdl.window) & SDL_WINDOW_MINIMIZED) != 0) {
+        g_sdl.surfaceCurrent = false;
+        return;
+    }
+    if (changed != nullptr && g_sdl.surfaceCurrent &&
+        blitRows(g_sdl.window, pixels, width, height, pitchPixels, changed, changedCount))
+        return;
+    blit(g_sdl.window, pixels, width, height, pitchPixels);
+    g_sdl.lastSurface = SDL_GetWindowSurface(g_sdl.window);
+    g_sdl.surfaceCurrent = g_sdl.lastSurface != nullptr;
 }
 
 void sdlMessageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void* ctx), void* ctx) {
