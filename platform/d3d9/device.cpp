@@ -498,7 +498,7 @@ void Device::flush() {
     if (!tiles_ || !tiles_->pending()) return;
     const int count = tiles_->plan();
     workers_->run(count, executePlanned, tiles_.get());
-    countTiles(count, tiles_->reusedCount());
+    countTiles(count, tiles_->reusedCount(), tiles_->hiddenCount());
     tiles_->finish();
 }
 

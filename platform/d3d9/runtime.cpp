@@ -34,9 +34,10 @@ std::uint64_t newContentVersion() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-void countTiles(int shaded, int reused) {
+void countTiles(int shaded, int reused, int hidden) {
     g_tiles.shaded += unsigned(shaded);
     g_tiles.reused += unsigned(reused);
+    g_tiles.hiddenTriangles += unsigned(hidden);
 }
 
 bool lockArea(const RECT* rect, UINT width, UINT height, RECT* out) {

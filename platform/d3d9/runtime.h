@@ -23,7 +23,7 @@ namespace d3d9 {
 // Every object of the runtime counts itself in and out (see hook.h, liveObjects).
 void countObject(int delta);
 // Tiles shaded and reused by a flush (see hook.h, tileCounts).
-void countTiles(int shaded, int reused);
+void countTiles(int shaded, int reused, int hidden);
 
 // The reference count of an object that is deleted when its last reference
 // goes: every object of the runtime but the surfaces, whose count also

@@ -118,6 +118,7 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<std::uint8_t> scratch;
     std::vector<int> planned;
     int reused = 0;
+    int hiddenCount = 0;
     HiddenTriangles hiddenFinder;
     std::vector<TriangleRef> run;
     std::vector<std::size_t> runAt;  // the run's places in the bin
@@ -315,6 +316,7 @@ bool TiledFrame::Impl::analyse(int tile) {
         baseDepth = HiddenTriangles::kUnknownDepth;
         for (std::size_t k = 0; k < run.size(); ++k) {
             if (hidden[k]) {
+                ++hiddenCount;
                 bin[runAt[k]].kind = Kind::Dropped;
                 continue;
             }
@@ -343,6 +345,7 @@ int TiledFrame::plan() {
     Impl& m = *impl_;
     m.planned.clear();
     m.reused = 0;
+    m.hiddenCount = 0;
     for (int tile = 0; tile < m.rows; ++tile) {
         if (m.bins[std::size_t(tile)].empty()) continue;  // nothing drawn: nothing changes
         Impl::Memory& memory = m.memory[std::size_t(tile)];
@@ -366,6 +369,7 @@ int TiledFrame::plan() {
 
 void TiledFrame::executePlanned(int index) { executeTile(impl_->planned[std::size_t(index)]); }
 int TiledFrame::reusedCount() const { return impl_->reused; }
+int TiledFrame::hiddenCount() const { return impl_->hiddenCount; }
 
 void TiledFrame::invalidate() {
     for (Impl::Memory& memory : impl_->memory) memory.known = false, memory.changed = true;

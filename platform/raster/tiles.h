@@ -79,6 +79,8 @@ public:
     int plan();
     void executePlanned(int index);
     int reusedCount() const;
+    // Triangles the last plan() found hidden in a tile (each tile counts).
+    int hiddenCount() const;
     // The target was written other than through this frame: no tile's
     // pixels are known any more, and every one counts as changed.
     void invalidate();

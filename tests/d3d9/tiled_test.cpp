@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "d3d9/hook.h"
 #include "draw_helpers.h"
 
 namespace d3dtest {
@@ -163,6 +164,27 @@ TEST_F(TiledDeviceTest, RandomScenesMatchTheReferenceForEveryThreadCount) {
             }
         }
     }
+}
+
+// Without the noise after Present, a tile whose record matches keeps its
+// pixels, and triangles found hidden are neither recorded nor shaded: the
+// same random scenes, where overlapping triangles with every depth and
+// alpha state make most such decisions, must still match the reference.
+TEST_F(TiledDeviceTest, ScenesMatchTheReferenceWithTilesKeptAndHiddenTrianglesLeftOut) {
+    const ScopedVariable noise("QUOREL_DISCARD_NOISE", "0");
+    const d3d9::TileCounts before = d3d9::tileCounts();
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("scene " + std::to_string(seed));
+        const std::vector<std::vector<std::uint32_t>> reference = render(seed, 0);
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            const std::vector<std::vector<std::uint32_t>> tiled = render(seed, threads);
+            ASSERT_EQ(tiled.size(), reference.size());
+            for (std::size_t i = 0; i < reference.size(); ++i)
+                EXPECT_TRUE(tiled[i] == reference[i]) << "read-back " << i << " differs";
+        }
+    }
+    EXPECT_GT(d3d9::tileCounts().hiddenTriangles, before.hiddenTriangles + 100);
 }
 
 // Recording must not change the outcome of a frame whose every pixel is
