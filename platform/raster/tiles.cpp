@@ -362,7 +362,9 @@ int TiledFrame::plan() {
         m.planned.push_back(tile);
         memory.changed = true;
         memory.known = independent;
-        if (independent) memory.record.swap(m.scratch);
+        // A copy, not a swap: each tile's buffer grows to its own largest
+        // record once, and warmed-up frames allocate nothing.
+        if (independent) memory.record.assign(m.scratch.begin(), m.scratch.end());
     }
     return int(m.planned.size());
 }

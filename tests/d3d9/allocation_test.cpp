@@ -5,6 +5,7 @@
 #include <random>
 
 #include "allocation_hook.h"
+#include "d3d9/hook.h"
 #include "draw_helpers.h"
 
 namespace {
@@ -19,9 +20,18 @@ namespace {
 class AllocationTest : public DeviceTest {};
 
 TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
-    for (int threads : {0, 1, 2}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
+    // Without the noise after Present, the tiled device keeps unchanged
+    // tiles: the fog colour changes every other frame, so the measured
+    // frames both keep and draw.
+    struct Config {
+        int threads;
+        bool keep;
+    };
+    for (const Config config : {Config{0, false}, Config{1, false}, Config{2, false}, Config{2, true}}) {
+        const int threads = config.threads;
+        SCOPED_TRACE(std::to_string(threads) + " threads" + (config.keep ? ", tiles kept" : ""));
         ThreadSetting setting(threads);
+        const ScopedVariable noise("QUOREL_DISCARD_NOISE", config.keep ? "0" : "1");
         const long beforeDevice = gAllocations.load();
         IDirect3DDevice9* dev = MakeDevice(320, 200);
         ASSERT_NE(dev, nullptr);
@@ -58,7 +68,9 @@ TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
         dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 
+        int frames = 0;
         auto frame = [&] {
+            dev->SetRenderState(D3DRS_FOGCOLOR, (frames++ / 2) % 2 ? 0xFF808080 : 0xFF102030);
             dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
             dev->StretchRect(background, nullptr, backBuffer, nullptr, D3DTEXF_NONE);
             dev->BeginScene();
@@ -80,8 +92,13 @@ TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
         };
         for (int i = 0; i < 3; ++i) frame();
         const long before = gAllocations.load();
+        const d3d9::TileCounts tilesBefore = d3d9::tileCounts();
         for (int i = 0; i < 4; ++i) frame();
         EXPECT_EQ(gAllocations.load() - before, 0);
+        if (config.keep) {
+            EXPECT_GT(d3d9::tileCounts().reused, tilesBefore.reused);
+            EXPECT_GT(d3d9::tileCounts().shaded, tilesBefore.shaded);
+        }
 
         buffer->Release();
         backBuffer->Release();
