@@ -43,13 +43,16 @@ bool contains(const Rect& outer, const Rect& inner) {
 }
 
 // The record of what decided a tile's pixels: plain bytes, compared whole.
+// The buffer only grows (warmed-up frames allocate nothing); the record is
+// its first *size bytes.
 class Record {
 public:
-    explicit Record(std::vector<std::uint8_t>* bytes) : bytes_(bytes) {}
+    Record(std::vector<std::uint8_t>* bytes, std::size_t* size) : bytes_(bytes), size_(size) { *size_ = 0; }
     template <class T>
     void put(const T& value) {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-        bytes_->insert(bytes_->end(), p, p + sizeof value);
+        if (*size_ + sizeof value > bytes_->size()) bytes_->resize(std::max(2 * bytes_->size(), std::size_t(4096)));
+        std::memcpy(bytes_->data() + *size_, &value, sizeof value);
+        *size_ += sizeof value;
     }
     void put(const Rect& r) { put(r.left), put(r.top), put(r.right), put(r.bottom); }
     void put(const Triangle& tri) {
@@ -84,6 +87,7 @@ public:
 
 private:
     std::vector<std::uint8_t>* bytes_;
+    std::size_t* size_;
 };
 
 int depthValue(float z) {
@@ -109,13 +113,15 @@ struct TiledFrame::Impl final : TriangleSink {
 
     // Reuse.
     struct Memory {
-        std::vector<std::uint8_t> record;  // what decided the pixels the tile holds
+        std::vector<std::uint8_t> record;  // what decided the pixels the tile holds (size bytes)
+        std::size_t size = 0;
         bool known = false;                // record describes them
         bool changed = true;               // executed since clearChanged
     };
     bool reuse = false;
     std::vector<Memory> memory;
     std::vector<std::uint8_t> scratch;
+    std::size_t scratchSize = 0;
     std::vector<int> planned;
     int reused = 0;
     int hiddenCount = 0;
@@ -267,8 +273,7 @@ void TiledFrame::executeTile(int tile) {
 bool TiledFrame::Impl::analyse(int tile) {
     std::vector<Command>& bin = bins[std::size_t(tile)];
     const Rect area = tileRect(tile);
-    scratch.clear();
-    Record out(&scratch);
+    Record out(&scratch, &scratchSize);
     bool colorFull = false, depthFull = !hasDepth, drawn = false, usesDepth = false, known = true;
     int baseDepth = HiddenTriangles::kUnknownDepth;
     std::uint32_t lastDraw = ~0u;
@@ -355,7 +360,8 @@ int TiledFrame::plan() {
             continue;
         }
         const bool independent = m.analyse(tile);
-        if (independent && memory.known && m.scratch == memory.record) {
+        if (independent && memory.known && memory.size == m.scratchSize &&
+            std::memcmp(memory.record.data(), m.scratch.data(), m.scratchSize) == 0) {
             ++m.reused;
             continue;
         }
@@ -364,7 +370,11 @@ int TiledFrame::plan() {
         memory.known = independent;
         // A copy, not a swap: each tile's buffer grows to its own largest
         // record once, and warmed-up frames allocate nothing.
-        if (independent) memory.record.assign(m.scratch.begin(), m.scratch.end());
+        if (independent) {
+            if (memory.record.size() < m.scratchSize) memory.record.resize(m.scratch.size());
+            std::memcpy(memory.record.data(), m.scratch.data(), m.scratchSize);
+            memory.size = m.scratchSize;
+        }
     }
     return int(m.planned.size());
 }
