@@ -126,6 +126,7 @@ struct TiledFrame::Impl final : TriangleSink {
     int reused = 0;
     int hiddenCount = 0;
     HiddenTriangles hiddenFinder;
+    SpanCache spanCache;
     std::vector<TriangleRef> run;
     std::vector<std::size_t> runAt;  // the run's places in the bin
     std::vector<std::uint8_t> hidden;
@@ -312,12 +313,12 @@ bool TiledFrame::Impl::analyse(int tile) {
         for (; i < bin.size() && (bin[i].kind == Kind::Triangle || bin[i].kind == Kind::Dropped); ++i) {
             if (bin[i].kind == Kind::Dropped) continue;
             const BinnedTriangle& binned = triangles[bin[i].index];
-            run.push_back({&binned.tri, &draws[binned.draw]});
+            run.push_back({&binned.tri, &draws[binned.draw], bin[i].index});
             runAt.push_back(i);
         }
         drawn = true;
         hidden.resize(run.size());
-        hiddenFinder.find(area, run.data(), int(run.size()), baseDepth, hidden.data());
+        hiddenFinder.find(area, run.data(), int(run.size()), baseDepth, spanCache, hidden.data());
         baseDepth = HiddenTriangles::kUnknownDepth;
         for (std::size_t k = 0; k < run.size(); ++k) {
             if (hidden[k]) {
@@ -351,6 +352,7 @@ int TiledFrame::plan() {
     m.planned.clear();
     m.reused = 0;
     m.hiddenCount = 0;
+    if (m.reuse) m.spanCache.reset(m.triangles.size());
     for (int tile = 0; tile < m.rows; ++tile) {
         if (m.bins[std::size_t(tile)].empty()) continue;  // nothing drawn: nothing changes
         Impl::Memory& memory = m.memory[std::size_t(tile)];

@@ -96,15 +96,36 @@ bool HiddenTriangles::RowSet::covers(int x0, int x1, int limit) const {
     return at >= x1;
 }
 
+void SpanCache::reset(std::size_t count) {
+    first_.assign(count, -1);
+    count_.resize(count);
+    spans_.clear();
+}
+
+int SpanCache::rows(std::uint32_t id, const Triangle& tri, int top, int bottom, const Span** out) {
+    if (first_[id] < 0) {
+        const std::size_t at = spans_.size();
+        spans_.resize(at + std::size_t(tri.maxY - tri.minY + 1));
+        count_[id] = coverRows(tri, &spans_[at]);
+        first_[id] = std::int32_t(at);
+        spans_.resize(at + std::size_t(count_[id]));
+    }
+    const Span* begin = spans_.data() + first_[id];
+    const Span* end = begin + count_[id];
+    begin = std::lower_bound(begin, end, top, [](const Span& s, int y) { return s.y < y; });
+    const Span* stop = std::lower_bound(begin, end, bottom, [](const Span& s, int y) { return s.y < y; });
+    *out = begin;
+    return int(stop - begin);
+}
+
 void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int count, int baseDepth,
-                           std::uint8_t* hidden) {
+                           SpanCache& spanCache, std::uint8_t* hidden) {
     const int rows = std::min(area.bottom - area.top, kMaxRows);
     const int bottom = area.top + rows;
     const int groups = (rows + kGroupRows - 1) / kGroupRows;
     for (int g = 0; g < groups; ++g) front_[g].count = writers_[g].count = over_[g].count = 0;
     pieces_.resize(std::size_t(count) * std::size_t(groups));
     runs_.clear();
-    Span spans[kMaxRows];
 
     // Forward, one draw at a time (its consecutive triangles share their
     // state): which triangles are behind earlier depth; then, for the draw's
@@ -158,14 +179,17 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
                 }
                 if (behind) continue;  // it writes nothing: nothing to note either
             }
-            const int spanCount = coverRows(tri, area.left, area.top, area.right, bottom, spans);
+            const Span* spans = nullptr;
+            const int spanCount = spanCache.rows(triangles[i].id, tri, area.top, bottom, &spans);
             bool behind = rejectsFarther;
             int s = 0;
             for (int g = firstGroup; g <= lastGroup; ++g) {
                 const int top = area.top + g * kGroupRows, stop = std::min(top + kGroupRows, bottom);
                 int x0 = area.right, x1 = area.left;
                 for (; s < spanCount && spans[s].y < stop; ++s) {
-                    const Span& span = spans[s];
+                    Span span = spans[s];
+                    span.x0 = std::max(span.x0, area.left), span.x1 = std::min(span.x1, area.right);
+                    if (span.x0 >= span.x1) continue;
                     x0 = std::min(x0, span.x0), x1 = std::max(x1, span.x1);
                     int& u0 = rowX0_[span.y - area.top];
                     int& u1 = rowX1_[span.y - area.top];

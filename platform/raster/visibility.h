@@ -23,9 +23,26 @@
 
 namespace raster {
 
+// Each triangle's spans over all its rows, walked once per frame when first
+// asked for, then handed to every tile the triangle reaches.
+class SpanCache {
+public:
+    // Forgets every triangle's spans: ids 0 .. count-1 follow.
+    void reset(std::size_t count);
+    // The spans of triangle id (which is tri) in rows [top, bottom); they
+    // stay valid until the next call.
+    int rows(std::uint32_t id, const Triangle& tri, int top, int bottom, const Span** out);
+
+private:
+    std::vector<std::int32_t> first_;  // -1: not walked yet
+    std::vector<std::int32_t> count_;
+    std::vector<Span> spans_;
+};
+
 struct TriangleRef {
     const Triangle* tri;
     const PreparedDraw* draw;
+    std::uint32_t id;  // in the SpanCache
 };
 
 class HiddenTriangles {
@@ -37,7 +54,8 @@ public:
     // area (at most kMaxRows rows). baseDepth is the depth (0 to 65535) every
     // pixel of area holds when the run starts, or kUnknownDepth; the colour
     // the run starts from does not matter.
-    void find(const Rect& area, const TriangleRef* triangles, int count, int baseDepth, std::uint8_t* hidden);
+    void find(const Rect& area, const TriangleRef* triangles, int count, int baseDepth, SpanCache& spans,
+              std::uint8_t* hidden);
 
 private:
     // Per row: pieces [x0, x1), sorted and disjoint, each with a depth bound q.
