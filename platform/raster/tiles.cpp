@@ -127,6 +127,7 @@ struct TiledFrame::Impl final : TriangleSink {
     int hiddenCount = 0;
     HiddenTriangles hiddenFinder;
     SpanCache spanCache;
+    std::vector<DrawGeometry> geometry;  // per tile
     std::vector<TriangleRef> run;
     std::vector<std::size_t> runAt;  // the run's places in the bin
     std::vector<std::uint8_t> hidden;
@@ -188,6 +189,7 @@ void TiledFrame::setTargets(const ColorTarget& color, const DepthTarget* depth) 
     m.rows = color.width > 0 && color.height > 0 ? (color.height + m.tileHeight - 1) / m.tileHeight : 0;
     m.bins.resize(std::size_t(m.rows));
     m.memory.assign(std::size_t(m.rows), Impl::Memory());
+    m.geometry.assign(std::size_t(m.rows), DrawGeometry());
     finish();
 }
 
@@ -275,6 +277,7 @@ bool TiledFrame::Impl::analyse(int tile) {
     std::vector<Command>& bin = bins[std::size_t(tile)];
     const Rect area = tileRect(tile);
     Record out(&scratch, &scratchSize);
+    geometry[std::size_t(tile)].beginFrame();
     bool colorFull = false, depthFull = !hasDepth, drawn = false, usesDepth = false, known = true;
     int baseDepth = HiddenTriangles::kUnknownDepth;
     std::uint32_t lastDraw = ~0u;
@@ -318,7 +321,8 @@ bool TiledFrame::Impl::analyse(int tile) {
         }
         drawn = true;
         hidden.resize(run.size());
-        hiddenFinder.find(area, run.data(), int(run.size()), baseDepth, spanCache, hidden.data());
+        hiddenFinder.find(area, run.data(), int(run.size()), baseDepth, spanCache, geometry[std::size_t(tile)],
+                          hidden.data());
         baseDepth = HiddenTriangles::kUnknownDepth;
         for (std::size_t k = 0; k < run.size(); ++k) {
             if (hidden[k]) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace raster {
 namespace {
@@ -118,8 +119,121 @@ int SpanCache::rows(std::uint32_t id, const Triangle& tri, int top, int bottom, 
     return int(stop - begin);
 }
 
+// ---- Geometry kept from the frame before --------------------------------------------
+
+void DrawGeometry::beginFrame() {
+    prev_ ^= 1;
+    Frame& f = frames_[prev_ ^ 1];
+    f.keys.clear(), f.triangles.clear(), f.inner.clear(), f.entries.clear();
+}
+
+bool DrawGeometry::find(const Triangle* const* triangles, int count, int groups, Entry* out) const {
+    const Frame& f = frames_[prev_];
+    for (const Entry& e : f.entries) {
+        if (e.count != count || e.groups != groups) continue;
+        bool same = true;
+        for (int k = 0; k < count && same; ++k)
+            same = std::memcmp(&f.keys[std::size_t(e.firstKey + k)], triangles[k], sizeof(Triangle)) == 0;
+        if (!same) continue;
+        *out = e;
+        return true;
+    }
+    return false;
+}
+
+DrawGeometry::Entry DrawGeometry::keep(const Triangle* const* triangles, int count, int groups,
+                                       const TriangleGroup* perTriangle, const Inner* inner, bool sealed) {
+    Frame& f = frames_[prev_ ^ 1];
+    Entry e = {int(f.keys.size()), count, groups, int(f.triangles.size()), int(f.inner.size()), sealed};
+    for (int k = 0; k < count; ++k) f.keys.push_back(*triangles[k]);
+    f.triangles.insert(f.triangles.end(), perTriangle, perTriangle + std::size_t(count) * std::size_t(groups));
+    f.inner.insert(f.inner.end(), inner, inner + groups);
+    f.entries.push_back(e);
+    return e;
+}
+
+DrawGeometry::Entry DrawGeometry::carry(const Entry& from) {
+    const Frame& old = frames_[prev_];
+    Frame& f = frames_[prev_ ^ 1];
+    Entry e = {int(f.keys.size()), from.count, from.groups, int(f.triangles.size()), int(f.inner.size()), from.sealed};
+    f.keys.insert(f.keys.end(), old.keys.begin() + from.firstKey, old.keys.begin() + from.firstKey + from.count);
+    f.triangles.insert(f.triangles.end(), old.triangles.begin() + from.firstTriangle,
+                       old.triangles.begin() + from.firstTriangle + std::ptrdiff_t(from.count) * from.groups);
+    f.inner.insert(f.inner.end(), old.inner.begin() + from.firstInner, old.inner.begin() + from.firstInner + from.groups);
+    f.entries.push_back(e);
+    return e;
+}
+
+const DrawGeometry::TriangleGroup* DrawGeometry::triangleGroups(const Entry& e) const {
+    return frames_[prev_ ^ 1].triangles.data() + e.firstTriangle;
+}
+
+const DrawGeometry::Inner* DrawGeometry::inner(const Entry& e) const {
+    return frames_[prev_ ^ 1].inner.data() + e.firstInner;
+}
+
+// ---- Finding -------------------------------------------------------------------------
+
+void HiddenTriangles::measure(const Rect& area, int groups, SpanCache& spanCache, const TriangleRef* triangles,
+                              bool* sealed) {
+    const int rows = std::min(area.bottom - area.top, kMaxRows);
+    const int bottom = area.top + rows;
+    const int count = int(contributors_.size());
+    perTriangle_.resize(std::size_t(count) * std::size_t(groups));
+    for (int r = 0; r < rows; ++r) rowX0_[r] = rowX1_[r] = 0;
+    *sealed = true;
+    for (int k = 0; k < count; ++k) {
+        const TriangleRef& ref = triangles[contributors_[std::size_t(k)]];
+        const Triangle& tri = *ref.tri;
+        const Span* spans = nullptr;
+        const int spanCount = spanCache.rows(ref.id, tri, area.top, bottom, &spans);
+        int s = 0;
+        for (int g = 0; g < groups; ++g) {
+            DrawGeometry::TriangleGroup& out = perTriangle_[std::size_t(k) * std::size_t(groups) + std::size_t(g)];
+            out = {0, 0, 0, kDepthMax};
+            const int top = area.top + g * kGroupRows, stop = std::min(top + kGroupRows, bottom);
+            int x0 = area.right, x1 = area.left;
+            for (; s < spanCount && spans[s].y < stop; ++s) {
+                Span span = spans[s];
+                span.x0 = std::max(span.x0, area.left), span.x1 = std::min(span.x1, area.right);
+                if (span.x0 >= span.x1) continue;
+                x0 = std::min(x0, span.x0), x1 = std::max(x1, span.x1);
+                int& u0 = rowX0_[span.y - area.top];
+                int& u1 = rowX1_[span.y - area.top];
+                if (u0 == kBroken) {
+                    *sealed = false;  // whether it overlaps is not known
+                } else if (u0 == u1) {
+                    u0 = span.x0, u1 = span.x1;
+                } else if (span.x0 <= u1 && u0 <= span.x1) {
+                    // Overlapping pixels: still one interval, but the later
+                    // triangle's test depends on the earlier one's depth.
+                    if (span.x0 < u1 && u0 < span.x1) *sealed = false;
+                    u0 = std::min(u0, span.x0), u1 = std::max(u1, span.x1);
+                } else {
+                    *sealed = false;  // a gap: no claim on this row
+                    u0 = u1 = kBroken;
+                }
+            }
+            if (x0 >= x1) continue;
+            out.x0 = x0, out.x1 = x1;
+            boxDepth(tri, {x0, top, x1, stop}, &out.qmin, &out.qmax);
+        }
+    }
+    inner_.resize(std::size_t(groups));
+    for (int g = 0; g < groups; ++g) {
+        // The pixels the draw covers in each row of the group.
+        const int top = g * kGroupRows, stop = std::min(top + kGroupRows, rows);
+        int x0 = area.left, x1 = area.right;
+        for (int r = top; r < stop && x0 < x1; ++r) {
+            if (rowX0_[r] == kBroken || rowX0_[r] == rowX1_[r]) x1 = x0;
+            x0 = std::max(x0, rowX0_[r]), x1 = std::min(x1, rowX1_[r]);
+        }
+        inner_[std::size_t(g)] = x0 < x1 ? DrawGeometry::Inner{x0, x1} : DrawGeometry::Inner{0, 0};
+    }
+}
+
 void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int count, int baseDepth,
-                           SpanCache& spanCache, std::uint8_t* hidden) {
+                           SpanCache& spanCache, DrawGeometry& geometry, std::uint8_t* hidden) {
     const int rows = std::min(area.bottom - area.top, kMaxRows);
     const int bottom = area.top + rows;
     const int groups = (rows + kGroupRows - 1) / kGroupRows;
@@ -131,7 +245,9 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
     // state): which triangles are behind earlier depth; then, for the draw's
     // pixels as a whole (so that the triangles of one surface leave no seam
     // between them), the depth bound it leaves and where it passes its depth
-    // test whatever was drawn before it.
+    // test whatever was drawn before it. What a draw's triangles cover
+    // depends on them alone: it is kept for the next frame, where the same
+    // triangles (the static parts of a scene) find it again.
     for (int first = 0; first < count;) {
         const PreparedDraw& draw = *triangles[first].draw;
         int end = first + 1;
@@ -152,104 +268,89 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
         const bool less = bits == kCmpLess;
         bool opaque = writes && !ps.alphaTest && !ps.blend && ps.writeMask == 0xFFFFFFFFu &&
                       (always || lessEqual || less) && baseDepth != kUnknownDepth;
-        if (opaque)
-            for (int g = 0; g < groups; ++g) before_[g] = writers_[g];
-        // The draw's pixels per row, while they form one interval.
-        for (int r = 0; r < rows; ++r) rowX0_[r] = rowX1_[r] = 0;
-        for (int g = 0; g < groups; ++g) drawMax_[g] = 0;
-        bool any = false;
 
+        // The triangles not found behind by their bounding boxes (most hidden
+        // ones are found so, without walking their edges).
+        contributors_.clear();
+        keys_.clear();
         for (int i = first; i < end; ++i) {
             const Triangle& tri = *triangles[i].tri;
             const Rect box = {std::max(tri.minX, area.left), std::max(tri.minY, area.top),
                               std::min(tri.maxX + 1, area.right), std::min(tri.maxY + 1, bottom)};
             hidden[i] = 1;
             if (box.left >= box.right || box.top >= box.bottom) continue;  // no pixel here at all
-            const int firstGroup = (box.top - area.top) / kGroupRows;
-            const int lastGroup = (box.bottom - 1 - area.top) / kGroupRows;
-            // First over its bounding box: most hidden triangles are found so,
-            // without walking their edges.
             if (rejectsFarther) {
                 bool behind = true;
                 if (bits != 0) {
                     int qmin = 0, qmax = kDepthMax;
                     boxDepth(tri, box, &qmin, &qmax);
+                    const int firstGroup = (box.top - area.top) / kGroupRows;
+                    const int lastGroup = (box.bottom - 1 - area.top) / kGroupRows;
                     for (int g = firstGroup; g <= lastGroup && behind; ++g)
                         behind = front_[g].covers(box.left, box.right, qmin);
                 }
                 if (behind) continue;  // it writes nothing: nothing to note either
             }
-            const Span* spans = nullptr;
-            const int spanCount = spanCache.rows(triangles[i].id, tri, area.top, bottom, &spans);
-            bool behind = rejectsFarther;
-            int s = 0;
-            for (int g = firstGroup; g <= lastGroup; ++g) {
-                const int top = area.top + g * kGroupRows, stop = std::min(top + kGroupRows, bottom);
-                int x0 = area.right, x1 = area.left;
-                for (; s < spanCount && spans[s].y < stop; ++s) {
-                    Span span = spans[s];
-                    span.x0 = std::max(span.x0, area.left), span.x1 = std::min(span.x1, area.right);
-                    if (span.x0 >= span.x1) continue;
-                    x0 = std::min(x0, span.x0), x1 = std::max(x1, span.x1);
-                    int& u0 = rowX0_[span.y - area.top];
-                    int& u1 = rowX1_[span.y - area.top];
-                    if (u0 == kBroken) {
-                        opaque = false;  // whether it overlaps is not known
-                    } else if (u0 == u1) {
-                        u0 = span.x0, u1 = span.x1;
-                    } else if (span.x0 <= u1 && u0 <= span.x1) {
-                        // Overlapping pixels: still one interval, but the later
-                        // triangle's test depends on the earlier one's depth.
-                        if (span.x0 < u1 && u0 < span.x1) opaque = false;
-                        u0 = std::min(u0, span.x0), u1 = std::max(u1, span.x1);
-                    } else {
-                        opaque = false;  // a gap: no claim on this row
-                        u0 = u1 = kBroken;
-                    }
-                }
-                if (x0 >= x1) continue;
-                int qmin = 0, qmax = kDepthMax;
-                boxDepth(tri, {x0, top, x1, stop}, &qmin, &qmax);
-                if (behind && bits != 0) behind = front_[g].covers(x0, x1, qmin);
-                drawMax_[g] = std::max(drawMax_[g], qmax);
-                if (writes) {
-                    if (!rejectsFarther) front_[g].count = 0;  // it may raise the depth in these rows
-                    writers_[g].add(x0, x1, qmin, false);
-                }
-            }
-            hidden[i] = behind ? 1 : 0;
-            any = any || !behind;
+            contributors_.push_back(i);
+            keys_.push_back(&tri);
         }
+        const int n = int(contributors_.size());
 
         Run run = {first, end, runs_.empty() ? 0 : runs_.back().firstPiece + runs_.back().pieces, 0};
-        if (any && (bounds || opaque)) {
-            for (int g = 0; g < groups; ++g) {
-                // The pixels the draw covers in each row of the group.
-                const int top = g * kGroupRows, stop = std::min(top + kGroupRows, rows);
-                int x0 = area.left, x1 = area.right;
-                for (int r = top; r < stop && x0 < x1; ++r) {
-                    if (rowX0_[r] == kBroken || rowX0_[r] == rowX1_[r]) x1 = x0;
-                    x0 = std::max(x0, rowX0_[r]), x1 = std::min(x1, rowX1_[r]);
+        if (n > 0) {
+            DrawGeometry::Entry entry;
+            if (geometry.find(keys_.data(), n, groups, &entry)) {
+                entry = geometry.carry(entry);
+            } else {
+                bool sealed = true;
+                measure(area, groups, spanCache, triangles, &sealed);
+                entry = geometry.keep(keys_.data(), n, groups, perTriangle_.data(), inner_.data(), sealed);
+            }
+            const DrawGeometry::TriangleGroup* perTriangle = geometry.triangleGroups(entry);
+            const DrawGeometry::Inner* inner = geometry.inner(entry);
+            opaque = opaque && entry.sealed;
+            if (opaque)
+                for (int g = 0; g < groups; ++g) before_[g] = writers_[g];
+            for (int g = 0; g < groups; ++g) drawMax_[g] = 0;
+            bool any = false;
+            for (int k = 0; k < n; ++k) {
+                bool behind = rejectsFarther;
+                for (int g = 0; g < groups; ++g) {
+                    const DrawGeometry::TriangleGroup& t = perTriangle[std::size_t(k) * std::size_t(groups) + std::size_t(g)];
+                    if (t.x0 >= t.x1) continue;
+                    if (behind && bits != 0) behind = front_[g].covers(t.x0, t.x1, t.qmin);
+                    drawMax_[g] = std::max(drawMax_[g], t.qmax);
+                    if (writes) {
+                        if (!rejectsFarther) front_[g].count = 0;  // it may raise the depth in these rows
+                        writers_[g].add(t.x0, t.x1, t.qmin, false);
+                    }
                 }
-                if (x0 >= x1) continue;
-                if (bounds) front_[g].add(x0, x1, drawMax_[g], true);
-                if (!opaque) continue;
-                // The longest part where no earlier write (nor the starting
-                // depth) could make the test fail.
-                const int qmax = drawMax_[g];
-                auto blocks = [&](int written) { return always ? false : less ? written <= qmax : written < qmax; };
-                if (blocks(baseDepth)) continue;
-                Span piece = {g, x0, x0, 0};
-                const RowSet& w = before_[g];
-                int x = x0;
-                for (int k = 0; k <= w.count && x < x1; ++k) {
-                    const bool last = k == w.count;
-                    if (!last && (w.p[k].x1 <= x || !blocks(w.p[k].q))) continue;
-                    const int until = last ? x1 : std::min(std::max(w.p[k].x0, x), x1);
-                    if (until - x > piece.x1 - piece.x0) piece.x0 = x, piece.x1 = until;
-                    if (!last) x = std::max(x, w.p[k].x1);
+                hidden[contributors_[std::size_t(k)]] = behind ? 1 : 0;
+                any = any || !behind;
+            }
+            if (any && (bounds || opaque)) {
+                for (int g = 0; g < groups; ++g) {
+                    const int x0 = inner[g].x0, x1 = inner[g].x1;
+                    if (x0 >= x1) continue;
+                    if (bounds) front_[g].add(x0, x1, drawMax_[g], true);
+                    if (!opaque) continue;
+                    // The longest part where no earlier write (nor the
+                    // starting depth) could make the test fail.
+                    const int qmax = drawMax_[g];
+                    auto blocks = [&](int written) { return always ? false : less ? written <= qmax : written < qmax; };
+                    if (blocks(baseDepth)) continue;
+                    Span piece = {g, x0, x0, 0};
+                    const RowSet& w = before_[g];
+                    int x = x0;
+                    for (int k = 0; k <= w.count && x < x1; ++k) {
+                        const bool last = k == w.count;
+                        if (!last && (w.p[k].x1 <= x || !blocks(w.p[k].q))) continue;
+                        const int until = last ? x1 : std::min(std::max(w.p[k].x0, x), x1);
+                        if (until - x > piece.x1 - piece.x0) piece.x0 = x, piece.x1 = until;
+                        if (!last) x = std::max(x, w.p[k].x1);
+                    }
+                    if (piece.x0 < piece.x1) pieces_[std::size_t(run.firstPiece + run.pieces++)] = piece;
                 }
-                if (piece.x0 < piece.x1) pieces_[std::size_t(run.firstPiece + run.pieces++)] = piece;
             }
         }
         runs_.push_back(run);

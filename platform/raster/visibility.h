@@ -39,6 +39,42 @@ private:
     std::vector<Span> spans_;
 };
 
+// What the triangles of one draw cover in one tile, per group of rows,
+// kept from one frame to the next (one per tile): a draw whose triangles are
+// the same bytes as in the frame before covers the same pixels.
+class DrawGeometry {
+public:
+    struct TriangleGroup {
+        int x0, x1;      // the pixels it covers in the group's rows, as one interval (empty: none)
+        int qmin, qmax;  // bounds of its depth there
+    };
+    struct Inner {
+        int x0, x1;  // the pixels the draw covers in every row of the group
+    };
+    struct Entry {
+        int firstKey, count, groups, firstTriangle, firstInner;
+        bool sealed;  // its triangles cover each row as one interval, without overlapping
+    };
+    // Starts a frame: what the last one kept can be found, the new one keeps.
+    void beginFrame();
+    bool find(const Triangle* const* triangles, int count, int groups, Entry* out) const;
+    Entry keep(const Triangle* const* triangles, int count, int groups, const TriangleGroup* perTriangle,
+               const Inner* inner, bool sealed);
+    Entry carry(const Entry& found);  // keeps, for the next frame, what find gave
+    const TriangleGroup* triangleGroups(const Entry& kept) const;
+    const Inner* inner(const Entry& kept) const;
+
+private:
+    struct Frame {
+        std::vector<Triangle> keys;
+        std::vector<TriangleGroup> triangles;
+        std::vector<Inner> inner;
+        std::vector<Entry> entries;
+    };
+    Frame frames_[2];
+    int prev_ = 0;
+};
+
 struct TriangleRef {
     const Triangle* tri;
     const PreparedDraw* draw;
@@ -55,7 +91,7 @@ public:
     // pixel of area holds when the run starts, or kUnknownDepth; the colour
     // the run starts from does not matter.
     void find(const Rect& area, const TriangleRef* triangles, int count, int baseDepth, SpanCache& spans,
-              std::uint8_t* hidden);
+              DrawGeometry& geometry, std::uint8_t* hidden);
 
 private:
     // Per row: pieces [x0, x1), sorted and disjoint, each with a depth bound q.
@@ -91,6 +127,12 @@ private:
     // before (y: the group).
     std::vector<Span> pieces_;
     std::vector<Run> runs_;
+    // What the contributors_ cover, into perTriangle_ and inner_.
+    void measure(const Rect& area, int groups, SpanCache& spans, const TriangleRef* triangles, bool* sealed);
+    std::vector<int> contributors_;  // a draw's triangles not found behind by their bounds
+    std::vector<const Triangle*> keys_;
+    std::vector<DrawGeometry::TriangleGroup> perTriangle_;
+    std::vector<DrawGeometry::Inner> inner_;
     int rowX0_[kMaxRows], rowX1_[kMaxRows];  // the draw's pixels per row (kBroken: not one interval)
     int drawMax_[kMaxGroups];                // its largest depth per group
     RowSet before_[kMaxGroups];              // the writes before it
