@@ -311,7 +311,10 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
             opaque = opaque && entry.sealed;
             if (opaque)
                 for (int g = 0; g < groups; ++g) before_[g] = writers_[g];
-            for (int g = 0; g < groups; ++g) drawMax_[g] = 0;
+            // Per group: the largest depth the draw leaves, and what it writes
+            // (one interval over all its triangles, with their smallest depth:
+            // claiming more writes than there are only ever blocks more).
+            for (int g = 0; g < groups; ++g) drawMax_[g] = 0, drawWrite_[g] = {area.right, area.left, kDepthMax};
             bool any = false;
             for (int k = 0; k < n; ++k) {
                 bool behind = rejectsFarther;
@@ -320,14 +323,16 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
                     if (t.x0 >= t.x1) continue;
                     if (behind && bits != 0) behind = front_[g].covers(t.x0, t.x1, t.qmin);
                     drawMax_[g] = std::max(drawMax_[g], t.qmax);
-                    if (writes) {
-                        if (!rejectsFarther) front_[g].count = 0;  // it may raise the depth in these rows
-                        writers_[g].add(t.x0, t.x1, t.qmin, false);
-                    }
+                    if (!writes) continue;
+                    if (!rejectsFarther) front_[g].count = 0;  // it may raise the depth in these rows
+                    Piece& w = drawWrite_[g];
+                    w.x0 = std::min(w.x0, t.x0), w.x1 = std::max(w.x1, t.x1), w.q = std::min(w.q, t.qmin);
                 }
                 hidden[contributors_[std::size_t(k)]] = behind ? 1 : 0;
                 any = any || !behind;
             }
+            if (writes)
+                for (int g = 0; g < groups; ++g) writers_[g].add(drawWrite_[g].x0, drawWrite_[g].x1, drawWrite_[g].q, false);
             if (any && (bounds || opaque)) {
                 for (int g = 0; g < groups; ++g) {
                     const int x0 = inner[g].x0, x1 = inner[g].x1;

@@ -135,6 +135,7 @@ private:
     std::vector<DrawGeometry::Inner> inner_;
     int rowX0_[kMaxRows], rowX1_[kMaxRows];  // the draw's pixels per row (kBroken: not one interval)
     int drawMax_[kMaxGroups];                // its largest depth per group
+    Piece drawWrite_[kMaxGroups];            // what it writes per group
     RowSet before_[kMaxGroups];              // the writes before it
     RowSet front_[kMaxGroups];    // stored depth <= q
     RowSet writers_[kMaxGroups];  // depth written so far >= q
