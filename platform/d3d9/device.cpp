@@ -536,11 +536,11 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     }
     const os::RowRange* changed = nullptr;
     if (reuse_) {
-        // The tiles executed since the last Present, adjacent ones joined.
+        // The rows executed since the last Present, adjacent ones joined.
         changedRows_.clear();
         for (int tile = 0; tile < tiles_->tileCount(); ++tile) {
-            if (!tiles_->changed(tile)) continue;
-            const raster::Rect rect = tiles_->tileRect(tile);
+            const raster::Rect rect = tiles_->changed(tile);
+            if (rect.left >= rect.right || rect.top >= rect.bottom) continue;
             if (!changedRows_.empty() && changedRows_.back().bottom == rect.top)
                 changedRows_.back().bottom = rect.bottom;
             else

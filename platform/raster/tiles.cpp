@@ -111,18 +111,32 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<std::uint64_t> copyVersions;
     bool pending = false;
 
-    // Reuse.
+    // Reuse. A record is a list of items (a command, or a draw's state
+    // before its triangles) with the pixels each can touch.
+    struct Item {
+        std::uint32_t at, size;  // its bytes in the record
+        Rect box;                // empty for a draw's state
+        std::int32_t draw;       // a triangle's draw item, else -1
+    };
     struct Memory {
         std::vector<std::uint8_t> record;  // what decided the pixels the tile holds (size bytes)
         std::size_t size = 0;
-        bool known = false;                // record describes them
-        bool changed = true;               // executed since clearChanged
+        std::vector<Item> items;
+        std::size_t itemCount = 0;
+        bool known = false;           // record describes them
+        Rect changed = {0, 0, 0, 0};  // executed since clearChanged (empty: nothing)
+    };
+    struct Planned {
+        int tile;
+        Rect rect;  // the part to execute
     };
     bool reuse = false;
     std::vector<Memory> memory;
     std::vector<std::uint8_t> scratch;
     std::size_t scratchSize = 0;
-    std::vector<int> planned;
+    std::vector<Item> scratchItems;
+    std::size_t scratchItemCount = 0;
+    std::vector<Planned> planned;
     int reused = 0;
     int hiddenCount = 0;
     HiddenTriangles hiddenFinder;
@@ -133,6 +147,8 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<std::uint8_t> hidden;
 
     bool analyse(int tile);
+    Rect difference(const Memory& old, const Rect& area) const;
+    void execute(int tile, const Rect& rect) const;
 
     Rect tileRect(int tile) const {
         const int y = tile * tileHeight;
@@ -237,31 +253,41 @@ bool TiledFrame::pending() const { return impl_->pending; }
 int TiledFrame::tileCount() const { return impl_->rows; }
 Rect TiledFrame::tileRect(int tile) const { return impl_->tileRect(tile); }
 
-void TiledFrame::executeTile(int tile) {
-    const Impl& m = *impl_;
-    const Rect area = m.tileRect(tile);
+void TiledFrame::executeTile(int tile) { impl_->execute(tile, impl_->tileRect(tile)); }
+
+void TiledFrame::Impl::execute(int tile, const Rect& rect) const {
+    const bool whole = contains(rect, tileRect(tile));
     Span spans[kMaxTileHeight];
-    for (const Command& command : m.bins[std::size_t(tile)]) {
+    for (const Command& command : bins[std::size_t(tile)]) {
         switch (command.kind) {
         case Kind::Triangle: {
-            const BinnedTriangle& binned = m.triangles[command.index];
-            const PreparedDraw& draw = m.draws[binned.draw];
-            const int count = coverRows(binned.tri, area.left, area.top, area.right, area.bottom, spans);
+            const BinnedTriangle& binned = triangles[command.index];
+            const PreparedDraw& draw = draws[binned.draw];
+            const int count = coverRows(binned.tri, rect.left, rect.top, rect.right, rect.bottom, spans);
             if (count > 0) draw.shade(binned.tri, draw.pixels, spans, count, draw.target);
             break;
         }
         case Kind::ClearColor: {
-            const Clear& clear = m.clears[command.index];
-            clearColor(m.color, intersect(clear.rect, area), clear.argb);
+            const Clear& clear = clears[command.index];
+            clearColor(color, intersect(clear.rect, rect), clear.argb);
             break;
         }
         case Kind::ClearDepth: {
-            const Clear& clear = m.clears[command.index];
-            clearDepth(m.depth, intersect(clear.rect, area), clear.z);
+            const Clear& clear = clears[command.index];
+            clearDepth(depth, intersect(clear.rect, rect), clear.z);
             break;
         }
         case Kind::Copy: {
-            stretchRows(m.copies[command.index], m.color.pixels, m.color.pitch, area.top, area.bottom);
+            const StretchPlan& planned = copies[command.index];
+            if (whole) {
+                stretchRows(planned, color.pixels, color.pitch, rect.top, rect.bottom);
+                break;
+            }
+            // Part of the tile: the same copy, planned for these columns only.
+            StretchPlan part;
+            if (planStretch(planned.src, planned.srcPitch, planned.srcRect, planned.dstRect, rect.left, rect.right,
+                            &part))
+                stretchRows(part, color.pixels, color.pitch, rect.top, rect.bottom);
             break;
         }
         case Kind::Dropped: break;
@@ -277,6 +303,18 @@ bool TiledFrame::Impl::analyse(int tile) {
     std::vector<Command>& bin = bins[std::size_t(tile)];
     const Rect area = tileRect(tile);
     Record out(&scratch, &scratchSize);
+    scratchItemCount = 0;
+    // Starts an item at the record's end; end() sets its size.
+    auto begin = [&](const Rect& box, std::int32_t draw) {
+        if (scratchItemCount == scratchItems.size())
+            scratchItems.resize(std::max<std::size_t>(64, 2 * scratchItems.size()));
+        scratchItems[scratchItemCount++] = {std::uint32_t(scratchSize), 0, intersect(box, area), draw};
+    };
+    auto end = [&] {
+        Item& item = scratchItems[scratchItemCount - 1];
+        item.size = std::uint32_t(scratchSize) - item.at;
+    };
+    std::int32_t drawItem = -1;
     geometry[std::size_t(tile)].beginFrame();
     bool colorFull = false, depthFull = !hasDepth, drawn = false, usesDepth = false, known = true;
     int baseDepth = HiddenTriangles::kUnknownDepth;
@@ -288,6 +326,7 @@ bool TiledFrame::Impl::analyse(int tile) {
             continue;
         }
         if (command.kind != Kind::Triangle) {
+            begin(command.kind == Kind::Copy ? copies[command.index].dstRect : clears[command.index].rect, -1);
             out.put(std::uint8_t(command.kind));
             if (command.kind == Kind::Copy) {
                 const StretchPlan& plan = copies[command.index];
@@ -307,6 +346,7 @@ bool TiledFrame::Impl::analyse(int tile) {
                     baseDepth = whole ? depthValue(clear.z) : HiddenTriangles::kUnknownDepth;
                 }
             }
+            end();
             ++i;
             continue;
         }
@@ -335,12 +375,18 @@ bool TiledFrame::Impl::analyse(int tile) {
             if (draw.target.depth) usesDepth = true;
             if (draw.pixels.texture && !draw.pixels.texture->version) known = false;
             if (binned.draw != lastDraw) {
+                begin({0, 0, 0, 0}, -1);
+                drawItem = std::int32_t(scratchItemCount - 1);
                 out.put(std::uint8_t(0xD0));
                 out.put(draw);
+                end();
                 lastDraw = binned.draw;
             }
+            const Triangle& tri = binned.tri;
+            begin({tri.minX, tri.minY, tri.maxX + 1, tri.maxY + 1}, drawItem);
             out.put(std::uint8_t(Kind::Triangle));
-            out.put(binned.tri);
+            out.put(tri);
+            end();
         }
     }
     return known && colorFull && (depthFull || !usesDepth);
@@ -349,6 +395,39 @@ bool TiledFrame::Impl::analyse(int tile) {
 void TiledFrame::setReuse(bool on) {
     impl_->reuse = on;
     invalidate();
+}
+
+// The part of the tile where the new record (in scratch) and the old one can
+// give different pixels, both being complete: the items outside their common
+// beginning and end. A pixel no other item touches is made by the same
+// commands in the same order in both. A triangle counts as common only with
+// its draw's state.
+Rect TiledFrame::Impl::difference(const Memory& old, const Rect& area) const {
+    const std::size_t oldCount = old.itemCount, newCount = scratchItemCount;
+    auto sameBytes = [&](const Item& a, const Item& b) {
+        return a.size == b.size && std::memcmp(old.record.data() + a.at, scratch.data() + b.at, a.size) == 0;
+    };
+    auto same = [&](std::size_t i, std::size_t j) {
+        const Item& a = old.items[i];
+        const Item& b = scratchItems[j];
+        if (!sameBytes(a, b) || (a.draw < 0) != (b.draw < 0)) return false;
+        return a.draw < 0 || sameBytes(old.items[std::size_t(a.draw)], scratchItems[std::size_t(b.draw)]);
+    };
+    std::size_t prefix = 0;
+    while (prefix < oldCount && prefix < newCount && same(prefix, prefix)) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix &&
+           same(oldCount - 1 - suffix, newCount - 1 - suffix))
+        ++suffix;
+    Rect dirty = {area.right, area.bottom, area.left, area.top};
+    auto grow = [&](const Rect& box) {
+        if (empty(box)) return;
+        dirty = {std::min(dirty.left, box.left), std::min(dirty.top, box.top), std::max(dirty.right, box.right),
+                 std::max(dirty.bottom, box.bottom)};
+    };
+    for (std::size_t i = prefix; i < oldCount - suffix; ++i) grow(old.items[i].box);
+    for (std::size_t j = prefix; j < newCount - suffix; ++j) grow(scratchItems[j].box);
+    return dirty;
 }
 
 int TiledFrame::plan() {
@@ -360,43 +439,67 @@ int TiledFrame::plan() {
     for (int tile = 0; tile < m.rows; ++tile) {
         if (m.bins[std::size_t(tile)].empty()) continue;  // nothing drawn: nothing changes
         Impl::Memory& memory = m.memory[std::size_t(tile)];
+        const Rect area = m.tileRect(tile);
         if (!m.reuse) {
-            m.planned.push_back(tile);
-            memory.changed = true;
+            m.planned.push_back({tile, area});
+            memory.changed = area;
             continue;
         }
         const bool independent = m.analyse(tile);
-        if (independent && memory.known && memory.size == m.scratchSize &&
-            std::memcmp(memory.record.data(), m.scratch.data(), m.scratchSize) == 0) {
-            ++m.reused;
-            continue;
+        Rect rect = area;
+        if (independent && memory.known) {
+            if (memory.size == m.scratchSize &&
+                std::memcmp(memory.record.data(), m.scratch.data(), m.scratchSize) == 0) {
+                ++m.reused;
+                continue;
+            }
+            // Only where the commands differ: a small object moving over a
+            // still background redraws its own neighbourhood, not the band.
+            rect = m.difference(memory, area);
         }
-        m.planned.push_back(tile);
-        memory.changed = true;
+        if (empty(rect)) {
+            ++m.reused;
+        } else {
+            m.planned.push_back({tile, rect});
+            Rect& changed = memory.changed;
+            changed = empty(changed) ? rect
+                                     : Rect{std::min(changed.left, rect.left), std::min(changed.top, rect.top),
+                                            std::max(changed.right, rect.right), std::max(changed.bottom, rect.bottom)};
+        }
         memory.known = independent;
-        // A copy, not a swap: each tile's buffer grows to its own largest
-        // record once, and warmed-up frames allocate nothing.
         if (independent) {
+            // Copies, not swaps: each tile's buffers grow to their own
+            // largest record once, and warmed-up frames allocate nothing.
             if (memory.record.size() < m.scratchSize) memory.record.resize(m.scratch.size());
             std::memcpy(memory.record.data(), m.scratch.data(), m.scratchSize);
             memory.size = m.scratchSize;
+            if (memory.items.size() < m.scratchItemCount) memory.items.resize(m.scratchItems.size());
+            std::copy_n(m.scratchItems.begin(), m.scratchItemCount, memory.items.begin());
+            memory.itemCount = m.scratchItemCount;
         }
     }
     return int(m.planned.size());
 }
 
-void TiledFrame::executePlanned(int index) { executeTile(impl_->planned[std::size_t(index)]); }
+void TiledFrame::executePlanned(int index) {
+    const Impl::Planned& p = impl_->planned[std::size_t(index)];
+    impl_->execute(p.tile, p.rect);
+}
 int TiledFrame::reusedCount() const { return impl_->reused; }
 int TiledFrame::hiddenCount() const { return impl_->hiddenCount; }
 
 void TiledFrame::invalidate() {
-    for (Impl::Memory& memory : impl_->memory) memory.known = false, memory.changed = true;
+    for (int tile = 0; tile < impl_->rows; ++tile) {
+        Impl::Memory& memory = impl_->memory[std::size_t(tile)];
+        memory.known = false;
+        memory.changed = impl_->tileRect(tile);
+    }
 }
 
-bool TiledFrame::changed(int tile) const { return impl_->memory[std::size_t(tile)].changed; }
+Rect TiledFrame::changed(int tile) const { return impl_->memory[std::size_t(tile)].changed; }
 
 void TiledFrame::clearChanged() {
-    for (Impl::Memory& memory : impl_->memory) memory.changed = false;
+    for (Impl::Memory& memory : impl_->memory) memory.changed = {0, 0, 0, 0};
 }
 
 void TiledFrame::finish() {

@@ -73,7 +73,8 @@ public:
     // Reuse, off at first. Only with no work pending.
     void setReuse(bool on);
     // Decides which tiles to execute (with reuse off: every tile with
-    // commands) and returns how many; executePlanned(0 .. count-1) then
+    // commands; with reuse, only the part of a tile where its commands
+    // changed) and returns how many; executePlanned(0 .. count-1) then
     // executes them, from any threads. reusedCount() is the number of tiles
     // with commands that were left as they were.
     int plan();
@@ -84,8 +85,9 @@ public:
     // The target was written other than through this frame: no tile's
     // pixels are known any more, and every one counts as changed.
     void invalidate();
-    // Whether the tile was executed (or invalidated) since the last clearChanged().
-    bool changed(int tile) const;
+    // The part of the tile executed (or invalidated) since the last
+    // clearChanged(); empty when none.
+    Rect changed(int tile) const;
     void clearChanged();
     // Forgets the executed work and keeps the memory for the next.
     void finish();
