@@ -127,10 +127,25 @@ void DrawGeometry::beginFrame() {
     f.keys.clear(), f.triangles.clear(), f.inner.clear(), f.entries.clear();
 }
 
+// A quick sum of the triangles' edges and bounds: entries with another one
+// cannot match, the others are compared byte for byte.
+std::uint64_t DrawGeometry::fingerprint(const Triangle* const* triangles, int count) {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ std::uint64_t(count);
+    for (int k = 0; k < count; ++k) {
+        const Triangle& t = *triangles[k];
+        for (int e = 0; e < 3; ++e)
+            h = (h ^ std::uint64_t(t.edgeA[e])) * 0x100000001b3ull, h = (h ^ std::uint64_t(t.edgeB[e])) * 0x100000001b3ull,
+            h = (h ^ std::uint64_t(t.edgeC[e])) * 0x100000001b3ull;
+        h = (h ^ (std::uint64_t(std::uint32_t(t.minX)) << 32 | std::uint32_t(t.maxY))) * 0x100000001b3ull;
+    }
+    return h;
+}
+
 bool DrawGeometry::find(const Triangle* const* triangles, int count, int groups, Entry* out) const {
     const Frame& f = frames_[prev_];
+    const std::uint64_t print = fingerprint(triangles, count);
     for (const Entry& e : f.entries) {
-        if (e.count != count || e.groups != groups) continue;
+        if (e.print != print || e.count != count || e.groups != groups) continue;
         bool same = true;
         for (int k = 0; k < count && same; ++k)
             same = std::memcmp(&f.keys[std::size_t(e.firstKey + k)], triangles[k], sizeof(Triangle)) == 0;
@@ -144,7 +159,8 @@ bool DrawGeometry::find(const Triangle* const* triangles, int count, int groups,
 DrawGeometry::Entry DrawGeometry::keep(const Triangle* const* triangles, int count, int groups,
                                        const TriangleGroup* perTriangle, const Inner* inner, bool sealed) {
     Frame& f = frames_[prev_ ^ 1];
-    Entry e = {int(f.keys.size()), count, groups, int(f.triangles.size()), int(f.inner.size()), sealed};
+    Entry e = {fingerprint(triangles, count), int(f.keys.size()), count, groups, int(f.triangles.size()),
+               int(f.inner.size()), sealed};
     for (int k = 0; k < count; ++k) f.keys.push_back(*triangles[k]);
     f.triangles.insert(f.triangles.end(), perTriangle, perTriangle + std::size_t(count) * std::size_t(groups));
     f.inner.insert(f.inner.end(), inner, inner + groups);
@@ -155,7 +171,8 @@ DrawGeometry::Entry DrawGeometry::keep(const Triangle* const* triangles, int cou
 DrawGeometry::Entry DrawGeometry::carry(const Entry& from) {
     const Frame& old = frames_[prev_];
     Frame& f = frames_[prev_ ^ 1];
-    Entry e = {int(f.keys.size()), from.count, from.groups, int(f.triangles.size()), int(f.inner.size()), from.sealed};
+    Entry e = {from.print, int(f.keys.size()), from.count, from.groups, int(f.triangles.size()), int(f.inner.size()),
+               from.sealed};
     f.keys.insert(f.keys.end(), old.keys.begin() + from.firstKey, old.keys.begin() + from.firstKey + from.count);
     f.triangles.insert(f.triangles.end(), old.triangles.begin() + from.firstTriangle,
                        old.triangles.begin() + from.firstTriangle + std::ptrdiff_t(from.count) * from.groups);
@@ -232,6 +249,25 @@ void HiddenTriangles::measure(const Rect& area, int groups, SpanCache& spanCache
     }
 }
 
+void HiddenTriangles::measureBoxes(const Rect& area, int groups, const TriangleRef* triangles) {
+    const int bottom = area.top + std::min(area.bottom - area.top, kMaxRows);
+    const int count = int(contributors_.size());
+    perTriangle_.resize(std::size_t(count) * std::size_t(groups));
+    for (int k = 0; k < count; ++k) {
+        const Triangle& tri = *triangles[contributors_[std::size_t(k)]].tri;
+        for (int g = 0; g < groups; ++g) {
+            DrawGeometry::TriangleGroup& out = perTriangle_[std::size_t(k) * std::size_t(groups) + std::size_t(g)];
+            out = {0, 0, 0, kDepthMax};
+            const Rect box = {std::max(tri.minX, area.left), std::max(tri.minY, area.top + g * kGroupRows),
+                              std::min(tri.maxX + 1, area.right),
+                              std::min({tri.maxY + 1, area.top + (g + 1) * kGroupRows, bottom})};
+            if (box.left >= box.right || box.top >= box.bottom) continue;
+            out.x0 = box.left, out.x1 = box.right;
+            boxDepth(tri, box, &out.qmin, &out.qmax);
+        }
+    }
+}
+
 void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int count, int baseDepth,
                            SpanCache& spanCache, DrawGeometry& geometry, std::uint8_t* hidden) {
     const int rows = std::min(area.bottom - area.top, kMaxRows);
@@ -298,17 +334,26 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
 
         Run run = {first, end, runs_.empty() ? 0 : runs_.back().firstPiece + runs_.back().pieces, 0};
         if (n > 0) {
-            DrawGeometry::Entry entry;
-            if (geometry.find(keys_.data(), n, groups, &entry)) {
-                entry = geometry.carry(entry);
+            const DrawGeometry::TriangleGroup* perTriangle = nullptr;
+            const DrawGeometry::Inner* inner = nullptr;
+            if (!bounds && !opaque) {
+                // Its exact pixels would serve nothing: what it writes and
+                // whether it is behind are judged by its bounding boxes.
+                measureBoxes(area, groups, triangles);
+                perTriangle = perTriangle_.data();
             } else {
-                bool sealed = true;
-                measure(area, groups, spanCache, triangles, &sealed);
-                entry = geometry.keep(keys_.data(), n, groups, perTriangle_.data(), inner_.data(), sealed);
+                DrawGeometry::Entry entry;
+                if (geometry.find(keys_.data(), n, groups, &entry)) {
+                    entry = geometry.carry(entry);
+                } else {
+                    bool sealed = true;
+                    measure(area, groups, spanCache, triangles, &sealed);
+                    entry = geometry.keep(keys_.data(), n, groups, perTriangle_.data(), inner_.data(), sealed);
+                }
+                perTriangle = geometry.triangleGroups(entry);
+                inner = geometry.inner(entry);
+                opaque = opaque && entry.sealed;
             }
-            const DrawGeometry::TriangleGroup* perTriangle = geometry.triangleGroups(entry);
-            const DrawGeometry::Inner* inner = geometry.inner(entry);
-            opaque = opaque && entry.sealed;
             if (opaque)
                 for (int g = 0; g < groups; ++g) before_[g] = writers_[g];
             // Per group: the largest depth the draw leaves, and what it writes

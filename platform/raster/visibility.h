@@ -52,6 +52,7 @@ public:
         int x0, x1;  // the pixels the draw covers in every row of the group
     };
     struct Entry {
+        std::uint64_t print;
         int firstKey, count, groups, firstTriangle, firstInner;
         bool sealed;  // its triangles cover each row as one interval, without overlapping
     };
@@ -65,6 +66,7 @@ public:
     const Inner* inner(const Entry& kept) const;
 
 private:
+    static std::uint64_t fingerprint(const Triangle* const* triangles, int count);
     struct Frame {
         std::vector<Triangle> keys;
         std::vector<TriangleGroup> triangles;
@@ -129,6 +131,8 @@ private:
     std::vector<Run> runs_;
     // What the contributors_ cover, into perTriangle_ and inner_.
     void measure(const Rect& area, int groups, SpanCache& spans, const TriangleRef* triangles, bool* sealed);
+    // The same from the contributors' bounding boxes alone (no inner pixels).
+    void measureBoxes(const Rect& area, int groups, const TriangleRef* triangles);
     std::vector<int> contributors_;  // a draw's triangles not found behind by their bounds
     std::vector<const Triangle*> keys_;
     std::vector<DrawGeometry::TriangleGroup> perTriangle_;
