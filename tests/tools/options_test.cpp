@@ -100,6 +100,81 @@ TEST(BenchOptions, DefaultsAndSizes) {
     EXPECT_EQ(options.warmup, 0u);
 }
 
+TEST(BenchOptions, PacedKeysAndReuse) {
+    tools::BenchOptions options;
+    std::string error;
+    ASSERT_TRUE(tools::parseBenchOptions({}, &options, &error)) << error;
+    EXPECT_EQ(options.pacedSeconds, 0.0);  // measured frames, not a paced run
+    EXPECT_EQ(options.reuse, -1);
+    EXPECT_TRUE(options.keys.empty());
+    ASSERT_TRUE(tools::parseBenchOptions({"--paced", "10", "--keys", "Up up,SPACE k", "--reuse", "OFF",
+                                          "--warmup", "3"},
+                                         &options, &error))
+        << error;
+    EXPECT_EQ(options.pacedSeconds, 10.0);
+    const std::vector<DWORD> expected = {VK_UP, VK_UP, VK_SPACE, 'K'};
+    EXPECT_EQ(options.keys, expected);
+    EXPECT_EQ(options.reuse, 0);
+    EXPECT_EQ(options.warmup, 3u);
+    ASSERT_TRUE(tools::parseBenchOptions({"--reuse=on", "--frames", "7", "--keys", ""}, &options, &error))
+        << error;
+    EXPECT_EQ(options.reuse, 1);
+    EXPECT_EQ(options.frames, 7u);
+    EXPECT_TRUE(options.keys.empty());
+}
+
+TEST(BenchOptions, PacedSecondsTakeAFraction) {
+    const struct {
+        const char* text;
+        double seconds;
+    } cases[] = {{"0.5", 0.5}, {".25", 0.25}, {"007", 7.0}, {"1.000000001", 1.000000001},
+                 {"0.000000001", 1e-9}, {"86400", 86400.0}, {"86400.000", 86400.0}};
+    for (const auto& c : cases) {
+        tools::BenchOptions options;
+        std::string error;
+        ASSERT_TRUE(tools::parseBenchOptions({std::string("--paced=") + c.text}, &options, &error))
+            << c.text << ": " << error;
+        EXPECT_DOUBLE_EQ(options.pacedSeconds, c.seconds) << c.text;
+    }
+}
+
+class BadBenchOptions : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadBenchOptions, AreRefusedWithAMessage) {
+    tools::BenchOptions options;
+    std::string error;
+    EXPECT_FALSE(tools::parseBenchOptions(GetParam().args, &options, &error));
+    EXPECT_NE(error.find(GetParam().mentioned), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadBenchOptions,
+    testing::Values(
+        BadCase{"PacedZero", {"--paced", "0"}, "--paced"},
+        BadCase{"PacedZeroFraction", {"--paced", "0.000"}, "--paced"},
+        BadCase{"PacedNegative", {"--paced", "-1"}, "--paced"},
+        BadCase{"PacedEmpty", {"--paced", ""}, "--paced"},
+        BadCase{"PacedMissingAtEnd", {"--paced"}, "--paced needs a value"},
+        BadCase{"PacedWord", {"--paced", "ten"}, "'ten'"},
+        BadCase{"PacedUnit", {"--paced", "10s"}, "--paced"},
+        BadCase{"PacedExponent", {"--paced", "1e3"}, "--paced"},
+        BadCase{"PacedNotANumber", {"--paced", "nan"}, "--paced"},
+        BadCase{"PacedInfinite", {"--paced", "inf"}, "--paced"},
+        BadCase{"PacedTrailingDot", {"--paced", "5."}, "--paced"},
+        BadCase{"PacedDotAlone", {"--paced", "."}, "--paced"},
+        BadCase{"PacedTwoDots", {"--paced", "1.2.3"}, "--paced"},
+        BadCase{"PacedComma", {"--paced", "0,5"}, "--paced"},
+        BadCase{"PacedPastADay", {"--paced", "86400.5"}, "--paced"},
+        BadCase{"PacedHuge", {"--paced", "99999999999999999999999"}, "--paced"},
+        BadCase{"PacedTooFine", {"--paced", "1.0000000001"}, "--paced"},
+        BadCase{"PacedWithFrames", {"--frames", "10", "--paced", "1"}, "--frames and --paced"},
+        BadCase{"ReuseYes", {"--reuse", "yes"}, "--reuse takes on or off"},
+        BadCase{"ReuseNumber", {"--reuse", "1"}, "'1'"},
+        BadCase{"ReuseEmpty", {"--reuse="}, "--reuse"},
+        BadCase{"UnknownKey", {"--keys", "Up Enter"}, "Enter"},
+        BadCase{"KeysMissingAtEnd", {"--paced", "1", "--keys"}, "--keys needs a value"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.label); });
+
 TEST(BenchOptions, BadSizesAreRefused) {
     for (const char* size : {"0x10", "10x0", "10", "x10", "10x", "8193x10", "-5x5", "10x10x10"}) {
         tools::BenchOptions options;

@@ -6,7 +6,16 @@
 // RenderFrame, and the floor: a clear of a back-buffer-sized image plus the
 // background copy into it, done here as plain memory work on one thread (not
 // through the device, whose tiles, threads and reuse must not shorten it).
-// The two are interleaved so that both see the same machine state.
+// The two are interleaved so that both see the same machine state. This
+// measures drawing, so the device's reuse of unchanged tiles is off unless
+// asked for.
+//
+// With --paced the demonstration runs as it does for real instead: the clock
+// it reads moves with real time, the window's half-second timer ticks, and a
+// frame is presented once per 1/60 s with the process idle in between. What
+// counts then is the CPU time of the whole process (every thread) per
+// presented frame, set beside the floor measured back to back before and
+// after the paced part.
 #include <windows.h>
 
 #include <algorithm>
@@ -28,6 +37,7 @@
 #include "graphics/graphics.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -88,13 +98,22 @@ struct Floor {
 const double kBinMs = 0.0005;
 const double kMaxBinnedMs = 100.0;
 
+// A paced run: the display's rate, and the floor's runs before and after it.
+const int kPacedHz = 60;
+const int kFloorRuns = 300;
+// The shell's window timer, as InitWindow sets it: each tick changes the
+// welcome sign. Timer 1 is the one Shutdown kills.
+const UINT_PTR kShellTimerId = 1;
+const UINT kShellTimerMs = 500;
+
 void printUsage() {
     std::printf(
         "Usage: %s [options]\n"
         "Times the demonstration's frames, drawn without a display.\n"
         "\n"
         "  --frames N       measured frames (default 1000)\n"
-        "  --warmup N       frames drawn before measuring (default 100)\n"
+        "  --warmup N       frames drawn before measuring (default 100), back to back\n"
+        "                   also with --paced\n"
         "  --size WxH       back buffer size, through the window's client area\n"
         "                   (default 792x566, the demonstration's own)\n"
         "  --assets DIR     directory holding the ten bitmaps (default: the working\n"
@@ -102,19 +121,39 @@ void printUsage() {
         "  --threads N      the device's worker threads, 1 to 64 (default: every core);\n"
         "                   0 draws every call at once on the calling thread, as the\n"
         "                   device did before it drew in tiles (the reference path)\n"
+        "  --keys \"K F Up\"  key presses before the first frame, in order: letters,\n"
+        "                   digits, Space, Up, Down, Left, Right, Escape\n"
+        "  --reuse on|off   whether the device keeps the tiles that cannot have changed\n"
+        "                   since the last frame (default: off when measuring frames,\n"
+        "                   which measures drawing; the device's default, on, with\n"
+        "                   --paced)\n"
+        "  --paced SECONDS  run the demonstration as it runs for real, for SECONDS (such\n"
+        "                   as 10 or 0.5), instead of N measured frames: the clock moves\n"
+        "                   with real time, the half-second timer ticks and a frame is\n"
+        "                   presented once per 1/60 s with the process idle in between\n"
         "  --help           this text\n"
         "\n"
         "Prints median, p90 and p99 milliseconds and frames per second for the whole\n"
         "frame and for its floor (Clear plus the background copy), the memory in use\n"
         "after the warm-up and at the end, and last the line\n"
         "  frame_ms=<median> floor_ms=<median> ratio=<frame/floor> threads=<n>\n"
+        "\n"
+        "With --paced: the frames presented and the rate achieved, the CPU time of the\n"
+        "whole process (every thread) per presented frame and in %% of one core, the\n"
+        "device's tiles shaded and reused, the floor measured back to back (%d runs\n"
+        "before and %d after the paced part, their median), and last the line\n"
+        "  paced_cpu_ms=<CPU per frame> floor_ms=<median> ratio=<paced/floor>\n"
+        "The frames go to no window, so what showing them costs is not in the figure\n"
+        "(tools/bench/measure-demo.sh measures the program in a real window).\n"
         "%s",
-        kProgram,
+        kProgram, kFloorRuns, kFloorRuns,
         tools::canUnpacePresent()
             ? ""
             : "\nOn this platform Present waits for the display's refresh (the system's\n"
-              "device uses the default interval), so frame times include that wait; that\n"
-              "device has no worker threads to set, so --threads changes nothing.\n");
+              "device uses the default interval), so frame times include that wait, and\n"
+              "with --paced the display paces the frames. That device has no worker\n"
+              "threads to set and redraws every frame, so --threads and --reuse change\n"
+              "nothing, and there are no tile counts.\n");
 }
 
 int optionError(const std::string& message) {
@@ -167,6 +206,81 @@ void printMemory(const char* when, const tools::MemoryUse& use) {
                 use.peakResidentKb / 1024.0);
 }
 
+const char* reuseText(int reuse) {
+    if (!tools::canSetReuse()) return "not switchable here";
+    return reuse > 0 ? "on" : reuse == 0 ? "off" : "the device's default";
+}
+
+// Runs the floor `runs` times into `times`.
+void runFloor(Floor* floor, int runs, tools::TimeHistogram* times) {
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        floor->run();
+        times->add(millisecondsSince(start));
+    }
+}
+
+struct PacedRun {
+    std::uint64_t frames = 0;
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+    bool tilesKnown = false;
+    tools::TileCounts tiles;  // over the paced part
+    bool running = true;      // false: the demonstration quit
+};
+
+// Frames as the program's message loop draws them, for `seconds` of real
+// time. Where Present can be unpaced, the bench unpaced it and paces here:
+// each frame starts at a refresh boundary (1/60 s steps from the start), a
+// frame that overruns its slot waits for the next boundary as Present would,
+// and in between the thread sleeps. Elsewhere Present waits for the display.
+PacedRun runPaced(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const bool benchPaces = tools::canUnpacePresent();
+    const auto boundary = [](std::uint64_t k) {
+        return std::chrono::nanoseconds(std::int64_t(k * 1000000000ull / kPacedHz));
+    };
+    PacedRun run;
+    tools::TileCounts tilesBefore;
+    run.tilesKnown = tools::tileCounts(&tilesBefore);
+    double cpuBefore = 0.0;
+    tools::processCpuMs(&cpuBefore);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(seconds));
+    std::uint64_t slot = 0;
+    while (run.running) {
+        if (benchPaces) {
+            const Clock::time_point due = start + boundary(slot);
+            if (due >= end) break;
+            tools::sleepUntil(due);
+        } else if (Clock::now() >= end) {
+            break;
+        }
+        tools::catchUpClock();
+        run.running = pumpMessages();
+        if (!run.running) break;
+        RenderFrame();
+        ++run.frames;
+        // The next slot is the first boundary after now.
+        const std::uint64_t passed = std::uint64_t(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        slot = std::max<std::uint64_t>(slot + 1, passed * kPacedHz / 1000000000ull + 1);
+    }
+    // The idle time after the last frame belongs to it, up to the end.
+    if (benchPaces && run.running) tools::sleepUntil(end);
+    run.wallMs = millisecondsSince(start);
+    double cpuAfter = 0.0;
+    tools::processCpuMs(&cpuAfter);
+    run.cpuMs = cpuAfter - cpuBefore;
+    tools::TileCounts tilesAfter;
+    if (run.tilesKnown && tools::tileCounts(&tilesAfter)) {
+        run.tiles.shaded = tilesAfter.shaded - tilesBefore.shaded;
+        run.tiles.reused = tilesAfter.reused - tilesBefore.reused;
+    }
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +293,10 @@ int main(int argc, char** argv) {
         printUsage();
         return 0;
     }
+    const bool paced = options.pacedSeconds > 0.0;
+    double cpuMs = 0.0;
+    if (paced && !tools::processCpuMs(&cpuMs))
+        return optionError("--paced needs the process's CPU time, which cannot be read here");
     if (!options.assets.empty()) {
         std::error_code code;
         std::filesystem::current_path(options.assets, code);
@@ -188,10 +306,17 @@ int main(int argc, char** argv) {
     const unsigned cores = std::thread::hardware_concurrency();
     const int threads = options.threads >= 0 ? options.threads
                                              : std::min(std::max(int(cores), 1), tools::kMaxThreads);
+    // Measuring frames measures drawing, so the device redraws every tile
+    // unless asked otherwise; a paced run is the program as it runs, with the
+    // device's own default.
+    const int reuse = options.reuse >= 0 ? options.reuse : paced ? -1 : 0;
 
     tools::HeadlessSetup setup;
     setup.deviceThreads = threads;
-    setup.fixClock = true;  // the tumbling cube stands still: every frame does the same work
+    setup.deviceReuse = reuse;
+    // Unpaced, the tumbling cube stands still: every frame does the same
+    // work. Paced, the clock follows real time, as in the program.
+    setup.fixClock = !paced;
     setup.unpacedPresent = true;
     tools::prepareHeadless(setup);
 
@@ -214,18 +339,31 @@ int main(int argc, char** argv) {
         Shutdown();
         return 1;
     }
+    for (DWORD key : options.keys) HandleKey(key);
+    // The program's timer; the unpaced run keeps the welcome sign as it is.
+    tools::catchUpClock();
+    if (paced) SetTimer(mainWindow, kShellTimerId, kShellTimerMs, nullptr);
 
     // Made before the warm-up, so that the memory figure taken after it
     // already holds them.
     tools::TimeHistogram frameTimes(kBinMs, kMaxBinnedMs);
     tools::TimeHistogram floorTimes(kBinMs, kMaxBinnedMs);
+    running = pumpMessages();  // a key may have asked to quit
     for (std::uint64_t i = 0; i < options.warmup && running; ++i) {
+        tools::catchUpClock();
         RenderFrame();
         running = pumpMessages();
     }
     const tools::MemoryUse startMemory = tools::memoryUse();
 
-    for (std::uint64_t i = 0; i < options.frames && running; ++i) {
+    PacedRun pacedRun;
+    if (paced && running) {
+        runFloor(&floor, kFloorRuns, &floorTimes);
+        pacedRun = runPaced(options.pacedSeconds);
+        running = pacedRun.running;
+        runFloor(&floor, kFloorRuns, &floorTimes);
+    }
+    for (std::uint64_t i = 0; !paced && i < options.frames && running; ++i) {
         auto start = std::chrono::steady_clock::now();
         floor.run();
         floorTimes.add(millisecondsSince(start));
@@ -242,18 +380,51 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%s: back buffer %ux%u, %llu warm-up + %llu measured frames, Present %s\n",
-                kProgram, backBuffer.Width, backBuffer.Height,
+    const double floorMs = floorTimes.quantile(0.5);
+    if (paced) {
+        std::printf("%s: back buffer %ux%u, %llu key(s), %llu warm-up frames, then paced at %d Hz for "
+                    "%.1f s (%s), reuse %s, threads %d\n",
+                    kProgram, backBuffer.Width, backBuffer.Height, static_cast<unsigned long long>(options.keys.size()),
+                    static_cast<unsigned long long>(options.warmup), kPacedHz, options.pacedSeconds,
+                    tools::canUnpacePresent() ? "the bench sleeps between frames"
+                                              : "Present waits for the display",
+                    reuseText(reuse), threads);
+        const double seconds = pacedRun.wallMs / 1000.0;
+        const double frames = double(pacedRun.frames);
+        const double perFrame = pacedRun.frames > 0 ? pacedRun.cpuMs / frames : 0.0;
+        std::printf("frames presented %llu in %.3f s: %.2f per second\n",
+                    static_cast<unsigned long long>(pacedRun.frames), seconds,
+                    seconds > 0.0 ? frames / seconds : 0.0);
+        std::printf("process CPU %.1f ms: %.3f ms per presented frame, %.2f %% of one core\n",
+                    pacedRun.cpuMs, perFrame,
+                    pacedRun.wallMs > 0.0 ? 100.0 * pacedRun.cpuMs / pacedRun.wallMs : 0.0);
+        if (pacedRun.tilesKnown && pacedRun.frames > 0)
+            std::printf("tiles shaded %llu, reused %llu (per frame %.2f and %.2f)\n",
+                        static_cast<unsigned long long>(pacedRun.tiles.shaded),
+                        static_cast<unsigned long long>(pacedRun.tiles.reused),
+                        double(pacedRun.tiles.shaded) / frames, double(pacedRun.tiles.reused) / frames);
+        std::printf("floor (clear + copy, memory, back to back): median %.3f ms, p90 %.3f ms over %d "
+                    "runs before and %d after\n",
+                    floorMs, floorTimes.quantile(0.9), kFloorRuns, kFloorRuns);
+        printMemory("after warm-up:", startMemory);
+        printMemory("at the end:", endMemory);
+        std::printf("paced_cpu_ms=%.3f floor_ms=%.3f ratio=%.2f\n", perFrame, floorMs,
+                    floorMs > 0.0 ? perFrame / floorMs : 0.0);
+        return 0;
+    }
+
+    std::printf("%s: back buffer %ux%u, %llu key(s), %llu warm-up + %llu measured frames, Present %s, "
+                "reuse %s\n",
+                kProgram, backBuffer.Width, backBuffer.Height, static_cast<unsigned long long>(options.keys.size()),
                 static_cast<unsigned long long>(options.warmup),
                 static_cast<unsigned long long>(options.frames),
-                tools::canUnpacePresent() ? "unpaced" : "paced by the display");
+                tools::canUnpacePresent() ? "unpaced" : "paced by the display", reuseText(reuse));
     std::printf("%-28s %9s %9s %9s %10s\n", "ms per frame", "median", "p90", "p99", "fps");
     printRow("frame (RenderFrame)", frameTimes);
     printRow("floor (clear + copy, memory)", floorTimes);
     printMemory("after warm-up:", startMemory);
     printMemory("at the end:", endMemory);
     const double frameMs = frameTimes.quantile(0.5);
-    const double floorMs = floorTimes.quantile(0.5);
     std::printf("frame_ms=%.3f floor_ms=%.3f ratio=%.2f threads=%d\n", frameMs, floorMs,
                 floorMs > 0.0 ? frameMs / floorMs : 0.0, threads);
     return 0;

@@ -12,6 +12,8 @@
 
 #include <mmsystem.h>
 
+#include <thread>
+
 namespace tools {
 namespace {
 
@@ -58,6 +60,25 @@ void prepareHeadless(const HeadlessSetup& setup) {
 
 bool canFixClock() { return true; }
 bool canUnpacePresent() { return false; }
+bool canSetReuse() { return false; }
+
+// The real clock moves by itself.
+void catchUpClock() {}
+
+void sleepUntil(std::chrono::steady_clock::time_point deadline) { std::this_thread::sleep_until(deadline); }
+
+bool processCpuMs(double* ms) {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return false;
+    // FILETIME counts 100-nanosecond steps.
+    const auto steps = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    *ms = double(steps(kernel) + steps(user)) / 10000.0;
+    return true;
+}
+
+bool tileCounts(TileCounts*) { return false; }
 
 void outerSizeForClient(int clientWidth, int clientHeight, int* outerWidth, int* outerHeight) {
     RECT rect = {0, 0, clientWidth, clientHeight};

@@ -104,6 +104,27 @@ bool parseSize(const std::string& text, int* width, int* height) {
     return true;
 }
 
+bool parseSeconds(const std::string& text, double max, double* value) {
+    const std::size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    // "5." and "." are refused with the rest: a dot needs digits after it.
+    if (dot != std::string::npos && fraction.empty()) return false;
+    if (whole.empty() && fraction.empty()) return false;
+    std::uint64_t wholePart = 0;
+    std::uint64_t fractionPart = 0;
+    // Nine fraction digits are nanoseconds, more than any clock here resolves.
+    if (!whole.empty() && !parseCount(whole, std::uint64_t(max), &wholePart)) return false;
+    if (!fraction.empty() && (fraction.size() > 9 || !parseCount(fraction, 999999999, &fractionPart)))
+        return false;
+    double scale = 1.0;
+    for (std::size_t i = 0; i < fraction.size(); ++i) scale *= 10.0;
+    const double seconds = double(wholePart) + double(fractionPart) / scale;
+    if (!(seconds > 0.0) || seconds > max) return false;
+    *value = seconds;
+    return true;
+}
+
 bool parseKeyName(const std::string& name, DWORD* virtualKey) {
     if (name.size() == 1) {
         const unsigned char c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(name[0])));
@@ -194,13 +215,15 @@ bool parseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                        std::string* error) {
     BenchOptions result;
     std::vector<Option> split;
-    if (!splitOptions(args, {"frames", "warmup", "size", "assets", "threads"}, &result.help, &split,
-                      error))
+    if (!splitOptions(args, {"frames", "warmup", "size", "assets", "threads", "paced", "keys", "reuse"},
+                      &result.help, &split, error))
         return false;
+    bool framesGiven = false;
     for (const Option& option : split) {
         bool ok = true;
         if (option.name == "frames") {
             ok = countOption(option, 1, kMaxFrames, &result.frames, error);
+            framesGiven = true;
         } else if (option.name == "warmup") {
             ok = countOption(option, 0, kMaxFrames, &result.warmup, error);
         } else if (option.name == "size") {
@@ -214,8 +237,29 @@ bool parseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             std::uint64_t threads = 0;
             ok = countOption(option, 0, kMaxThreads, &threads, error);
             result.threads = static_cast<int>(threads);
+        } else if (option.name == "paced") {
+            ok = parseSeconds(option.value, kMaxPacedSeconds, &result.pacedSeconds);
+            if (!ok)
+                *error = "--paced takes seconds above 0, up to " +
+                         std::to_string(static_cast<long long>(kMaxPacedSeconds)) +
+                         " (such as 10 or 0.5), not '" + option.value + "'";
+        } else if (option.name == "keys") {
+            ok = parseKeyList(option.value, &result.keys, error);
+        } else if (option.name == "reuse") {
+            const std::string value = lowerCase(option.value);
+            ok = value == "on" || value == "off";
+            if (ok)
+                result.reuse = value == "on" ? 1 : 0;
+            else
+                *error = "--reuse takes on or off, not '" + option.value + "'";
         }
         if (!ok) return false;
+    }
+    // A paced run lasts a time, not a number of frames; a count given beside
+    // it would silently mean nothing.
+    if (framesGiven && result.pacedSeconds > 0.0) {
+        *error = "--frames and --paced exclude each other (--paced runs for a time)";
+        return false;
     }
     *options = result;
     return true;

@@ -30,6 +30,9 @@ struct BenchOptions {
     int height = 566;
     std::string assets;  // empty: the working directory
     int threads = -1;    // the device's worker threads; 0: none, draw at once; -1: every core
+    double pacedSeconds = 0.0;  // above 0: run paced at 60 Hz for this long instead of N frames
+    std::vector<DWORD> keys;    // virtual-key codes pressed before the first frame, in order
+    int reuse = -1;             // the device's reuse of unchanged tiles: 0 off, 1 on, -1 the mode's default
 };
 
 // Most worker threads the bench asks the device for.
@@ -39,6 +42,8 @@ constexpr int kMaxThreads = 64;
 constexpr std::uint64_t kMaxFrames = 1000000000;
 // Largest back buffer side the tools ask for.
 constexpr int kMaxSide = 8192;
+// Longest paced run of the bench, in seconds (a day).
+constexpr double kMaxPacedSeconds = 86400.0;
 
 // args excludes the program name. On failure *error says what was wrong.
 bool parseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* options,
@@ -55,5 +60,8 @@ bool parseKeyList(const std::string& text, std::vector<DWORD>* keys, std::string
 bool parseCount(const std::string& text, std::uint64_t max, std::uint64_t* value);
 // "WxH" (or "WXH"), each side 1 to kMaxSide.
 bool parseSize(const std::string& text, int* width, int* height);
+// Seconds as decimal digits with an optional fraction ("10", "0.5", ".25"; no
+// sign, no exponent), above 0 and at most `max`.
+bool parseSeconds(const std::string& text, double max, double* value);
 
 }  // namespace tools
