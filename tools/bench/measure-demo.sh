@@ -5,8 +5,15 @@
 #     (the first MIT-SHM PutImage after the window surface's shared memory is
 #     attached), from strace timestamps; strace traces only three system calls
 #     (filtered in the kernel), so it barely slows the program down;
-#   - CPU use over SECONDS of steady running (pidstat), after start-up;
+#   - CPU use over SECONDS of steady running (pidstat), after start-up, in %
+#     of one core and in milliseconds of CPU per frame; frames are not
+#     counted (that would slow the program down): the rate is taken as 60 a
+#     second, the refresh that Present paces to (Xvfb's, or the 60 Hz assumed
+#     when a display reports none);
 #   - peak memory (maximum resident set size from /usr/bin/time -v).
+# The demo runs in the default scene and inherits the environment, so
+# QUOREL_DEVICE_REUSE=0 (no reuse of unchanged tiles) or
+# QUOREL_DEVICE_THREADS=N reach its device.
 # Needs Xvfb, xdotool, strace, pidstat (sysstat) and /usr/bin/time.
 #
 # Usage: tools/bench/measure-demo.sh [BIN_DIR] [SECONDS]   (default build/bin 20)
@@ -103,5 +110,6 @@ cpu=$(awk '/%CPU/ && column == "" { for (i = 1; i <= NF; ++i) if ($i == "%CPU") 
 peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.log")
 
 echo "first frame on the X server: ${first_frame_ms:-?} ms after process start (median of 5, fastest ${first_frame_min:-?} ms; strace)"
-echo "CPU over ${seconds} s at 60 Hz: ${cpu:-?} % of one core (pidstat)"
+cpu_ms_per_frame=$(awk -v cpu="${cpu:-}" 'BEGIN { if (cpu == "") print "?"; else printf "%.3f", cpu / 100 * 1000 / 60 }')
+echo "CPU over ${seconds} s at 60 Hz: ${cpu:-?} % of one core (pidstat), ${cpu_ms_per_frame} ms of CPU per frame (frames derived from 60 Hz, not counted)"
 echo "peak memory: $((peak_kb / 1024)) MB (${peak_kb} kB max RSS, /usr/bin/time -v)"
