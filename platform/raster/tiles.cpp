@@ -47,12 +47,16 @@ bool contains(const Rect& outer, const Rect& inner) {
 // its first *size bytes.
 class Record {
 public:
-    Record(std::vector<std::uint8_t>* bytes, std::size_t* size) : bytes_(bytes), size_(size) { *size_ = 0; }
+    // Writes after the first *size bytes.
+    Record(std::vector<std::uint8_t>* bytes, std::size_t* size) : bytes_(bytes), size_(size) {}
+    void putBytes(const void* p, std::size_t n) {
+        if (*size_ + n > bytes_->size()) bytes_->resize(std::max({2 * bytes_->size(), *size_ + n, std::size_t(4096)}));
+        std::memcpy(bytes_->data() + *size_, p, n);
+        *size_ += n;
+    }
     template <class T>
     void put(const T& value) {
-        if (*size_ + sizeof value > bytes_->size()) bytes_->resize(std::max(2 * bytes_->size(), std::size_t(4096)));
-        std::memcpy(bytes_->data() + *size_, &value, sizeof value);
-        *size_ += sizeof value;
+        putBytes(&value, sizeof value);
     }
     void put(const Rect& r) { put(r.left), put(r.top), put(r.right), put(r.bottom); }
     void put(const Triangle& tri) {
@@ -136,6 +140,10 @@ struct TiledFrame::Impl final : TriangleSink {
     std::size_t scratchSize = 0;
     std::vector<Item> scratchItems;
     std::size_t scratchItemCount = 0;
+    static constexpr std::uint32_t kUnwritten = ~0u;
+    std::vector<std::uint32_t> drawAt, drawSize;  // each draw's state in drawBytes
+    std::vector<std::uint8_t> drawBytes;
+    std::size_t drawBytesSize = 0;
     std::vector<Planned> planned;
     int reused = 0;
     int hiddenCount = 0;
@@ -302,6 +310,7 @@ void TiledFrame::Impl::execute(int tile, const Rect& rect) const {
 bool TiledFrame::Impl::analyse(int tile) {
     std::vector<Command>& bin = bins[std::size_t(tile)];
     const Rect area = tileRect(tile);
+    scratchSize = 0;
     Record out(&scratch, &scratchSize);
     scratchItemCount = 0;
     // Starts an item at the record's end; end() sets its size.
@@ -378,7 +387,13 @@ bool TiledFrame::Impl::analyse(int tile) {
                 begin({0, 0, 0, 0}, -1);
                 drawItem = std::int32_t(scratchItemCount - 1);
                 out.put(std::uint8_t(0xD0));
-                out.put(draw);
+                // Each draw's state is written out once per frame, then copied.
+                if (drawAt[binned.draw] == kUnwritten) {
+                    drawAt[binned.draw] = std::uint32_t(drawBytesSize);
+                    Record(&drawBytes, &drawBytesSize).put(draw);
+                    drawSize[binned.draw] = std::uint32_t(drawBytesSize) - drawAt[binned.draw];
+                }
+                out.putBytes(drawBytes.data() + drawAt[binned.draw], drawSize[binned.draw]);
                 end();
                 lastDraw = binned.draw;
             }
@@ -435,7 +450,12 @@ int TiledFrame::plan() {
     m.planned.clear();
     m.reused = 0;
     m.hiddenCount = 0;
-    if (m.reuse) m.spanCache.reset(m.triangles.size());
+    if (m.reuse) {
+        m.spanCache.reset(m.triangles.size());
+        m.drawAt.assign(m.draws.size(), Impl::kUnwritten);
+        m.drawSize.resize(m.draws.size());
+        m.drawBytesSize = 0;
+    }
     for (int tile = 0; tile < m.rows; ++tile) {
         if (m.bins[std::size_t(tile)].empty()) continue;  // nothing drawn: nothing changes
         Impl::Memory& memory = m.memory[std::size_t(tile)];

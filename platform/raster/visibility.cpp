@@ -87,20 +87,33 @@ void HiddenTriangles::RowSet::add(int x0, int x1, int q, bool mayForget) {
     std::copy(out, out + n, p);
 }
 
-bool HiddenTriangles::RowSet::covers(int x0, int x1, int limit) const {
-    int at = x0;
+int HiddenTriangles::RowSet::bound(int x0, int x1) const {
+    int at = x0, q = 0;
     for (int i = 0; i < count && at < x1; ++i) {
         if (p[i].x1 <= at) continue;
-        if (p[i].x0 > at || p[i].q >= limit) return false;
+        if (p[i].x0 > at) return kNoBound;
+        q = std::max(q, p[i].q);
         at = p[i].x1;
     }
-    return at >= x1;
+    return at >= x1 ? q : kNoBound;
 }
+
+bool HiddenTriangles::RowSet::covers(int x0, int x1, int limit) const { return bound(x0, x1) < limit; }
 
 void SpanCache::reset(std::size_t count) {
     first_.assign(count, -1);
     count_.resize(count);
     spans_.clear();
+    depthMin_.assign(count, -1);
+}
+
+int SpanCache::depthMin(std::uint32_t id, const Triangle& tri) {
+    if (depthMin_[id] < 0) {
+        int qmin = 0, qmax = 0;
+        boxDepth(tri, {tri.minX, tri.minY, tri.maxX + 1, tri.maxY + 1}, &qmin, &qmax);
+        depthMin_[id] = qmin;
+    }
+    return depthMin_[id];
 }
 
 int SpanCache::rows(std::uint32_t id, const Triangle& tri, int top, int bottom, const Span** out) {
@@ -306,26 +319,49 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
                       (always || lessEqual || less) && baseDepth != kUnknownDepth;
 
         // The triangles not found behind by their bounding boxes (most hidden
-        // ones are found so, without walking their edges).
+        // ones are found so, without walking their edges): first the whole
+        // draw's, with the nearest depth of any of its triangles, then each
+        // one's, with its own (over the whole triangle, then over its part
+        // in this tile).
+        // The largest depth stored over a box (kNoBound: not all known).
+        auto boxBound = [&](const Rect& box) {
+            const int firstGroup = (box.top - area.top) / kGroupRows;
+            const int lastGroup = (box.bottom - 1 - area.top) / kGroupRows;
+            int q = 0;
+            for (int g = firstGroup; g <= lastGroup && q != kNoBound; ++g) q = std::max(q, front_[g].bound(box.left, box.right));
+            return q;
+        };
         contributors_.clear();
         keys_.clear();
+        bool drawBehind = false;
+        if (rejectsFarther) {
+            Rect all = {area.right, bottom, area.left, area.top};
+            int qmin = kDepthMax;
+            for (int i = first; i < end; ++i) {
+                const Triangle& tri = *triangles[i].tri;
+                all = {std::min(all.left, tri.minX), std::min(all.top, tri.minY), std::max(all.right, tri.maxX + 1),
+                       std::max(all.bottom, tri.maxY + 1)};
+                if (bits != 0) qmin = std::min(qmin, spanCache.depthMin(triangles[i].id, tri));
+            }
+            all = {std::max(all.left, area.left), std::max(all.top, area.top), std::min(all.right, area.right),
+                   std::min(all.bottom, bottom)};
+            drawBehind = all.left >= all.right || all.top >= all.bottom || bits == 0 || boxBound(all) < qmin;
+        }
         for (int i = first; i < end; ++i) {
+            hidden[i] = 1;
+            if (drawBehind) continue;
             const Triangle& tri = *triangles[i].tri;
             const Rect box = {std::max(tri.minX, area.left), std::max(tri.minY, area.top),
                               std::min(tri.maxX + 1, area.right), std::min(tri.maxY + 1, bottom)};
-            hidden[i] = 1;
             if (box.left >= box.right || box.top >= box.bottom) continue;  // no pixel here at all
             if (rejectsFarther) {
-                bool behind = true;
-                if (bits != 0) {
+                const int stored = boxBound(box);
+                if (stored < spanCache.depthMin(triangles[i].id, tri)) continue;  // it writes nothing: nothing to note
+                if (stored != kNoBound) {
                     int qmin = 0, qmax = kDepthMax;
                     boxDepth(tri, box, &qmin, &qmax);
-                    const int firstGroup = (box.top - area.top) / kGroupRows;
-                    const int lastGroup = (box.bottom - 1 - area.top) / kGroupRows;
-                    for (int g = firstGroup; g <= lastGroup && behind; ++g)
-                        behind = front_[g].covers(box.left, box.right, qmin);
+                    if (stored < qmin) continue;
                 }
-                if (behind) continue;  // it writes nothing: nothing to note either
             }
             contributors_.push_back(i);
             keys_.push_back(&tri);

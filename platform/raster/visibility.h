@@ -23,8 +23,8 @@
 
 namespace raster {
 
-// Each triangle's spans over all its rows, walked once per frame when first
-// asked for, then handed to every tile the triangle reaches.
+// Each triangle's spans over all its rows and its depth bounds, found once
+// per frame when first asked for, then handed to every tile it reaches.
 class SpanCache {
 public:
     // Forgets every triangle's spans: ids 0 .. count-1 follow.
@@ -32,8 +32,11 @@ public:
     // The spans of triangle id (which is tri) in rows [top, bottom); they
     // stay valid until the next call.
     int rows(std::uint32_t id, const Triangle& tri, int top, int bottom, const Span** out);
+    // A lower bound of its depth (0 to 65535) over all its pixels.
+    int depthMin(std::uint32_t id, const Triangle& tri);
 
 private:
+    std::vector<std::int32_t> depthMin_;  // -1: not known yet
     std::vector<std::int32_t> first_;  // -1: not walked yet
     std::vector<std::int32_t> count_;
     std::vector<Span> spans_;
@@ -87,6 +90,7 @@ class HiddenTriangles {
 public:
     static constexpr int kMaxRows = 64;
     static constexpr int kUnknownDepth = -1;
+    static constexpr int kNoBound = 1 << 30;
 
     // Sets hidden[i] for each of the count triangles, drawn in that order over
     // area (at most kMaxRows rows). baseDepth is the depth (0 to 65535) every
@@ -112,6 +116,8 @@ private:
         // Whether [x0, x1) is covered without a gap by pieces whose bound
         // is below limit.
         bool covers(int x0, int x1, int limit) const;
+        // The largest bound over [x0, x1), or kNoBound where a gap is.
+        int bound(int x0, int x1) const;
     };
     // A draw's triangles [first, end) and its pieces.
     struct Run {
