@@ -142,4 +142,29 @@ void stretchRows(const StretchPlan& p, std::uint32_t* dst, int dstPitch, int cli
     }
 }
 
+void stretchSpan(const StretchPlan& p, std::uint32_t* dst, int dstPitch, int y, int x0, int x1) {
+    const Rect& srcRect = p.srcRect;
+    const Rect& dstRect = p.dstRect;
+    const int srcW = srcRect.right - srcRect.left, srcH = srcRect.bottom - srcRect.top;
+    const int dstW = dstRect.right - dstRect.left, dstH = dstRect.bottom - dstRect.top;
+    if (!dst || y < dstRect.top || y >= dstRect.bottom) return;
+    // Columns relative to the destination rectangle, within what the plan writes.
+    const int first = std::max(x0 - dstRect.left, p.firstX), end = std::min(x1 - dstRect.left, p.endX);
+    if (first >= end) return;
+    const int dy = y - dstRect.top;
+    const std::uint32_t* sRow = p.src + std::ptrdiff_t(srcRect.top + sourceIndex(dy, srcH, dstH)) * p.srcPitch;
+    std::uint32_t* dRow = dst + std::ptrdiff_t(y) * dstPitch + dstRect.left;
+    if (p.perPixel) {
+        SourceWalk walk(first, srcW, dstW);
+        for (int d = first; d < end; ++d, walk.next()) dRow[d] = sRow[srcRect.left + walk.index()];
+        return;
+    }
+    for (int r = 0; r < p.runCount; ++r) {
+        const StretchPlan::Run& run = p.runs[r];
+        const int a = std::max(p.firstX + run.dst, first), b = std::min(p.firstX + run.dst + run.length, end);
+        if (a < b)
+            std::memcpy(dRow + a, sRow + run.src + (a - p.firstX - run.dst), sizeof(std::uint32_t) * std::size_t(b - a));
+    }
+}
+
 }  // namespace raster

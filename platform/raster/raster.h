@@ -251,6 +251,8 @@ bool planStretch(const std::uint32_t* src, int srcPitch, const Rect& srcRect, co
                  int clipRight, StretchPlan* plan);
 // Writes the planned copy's destination rows between clipTop and clipBottom.
 void stretchRows(const StretchPlan& plan, std::uint32_t* dst, int dstPitch, int clipTop, int clipBottom);
+// The same for the pixels [x0, x1) of row y only.
+void stretchSpan(const StretchPlan& plan, std::uint32_t* dst, int dstPitch, int y, int x0, int x1);
 
 // Which pixel-loop implementation runs: chosen at start-up from the CPU, or
 // forced (tests compare the SIMD paths with the scalar reference).

@@ -133,6 +133,10 @@ struct TiledFrame::Impl final : TriangleSink {
     struct Planned {
         int tile;
         Rect rect;  // the part to execute
+        // Within it, per row (from the tile's top): the columns [x0, x1) to
+        // execute; unused when byRows is false (the whole rectangle).
+        bool byRows;
+        int x0[kMaxTileHeight], x1[kMaxTileHeight];
     };
     bool reuse = false;
     std::vector<Memory> memory;
@@ -155,8 +159,8 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<std::uint8_t> hidden;
 
     bool analyse(int tile);
-    Rect difference(const Memory& old, const Rect& area) const;
-    void execute(int tile, const Rect& rect) const;
+    Rect difference(const Memory& old, const Rect& area, Planned* out) const;
+    void execute(int tile, const Rect& rect, const Planned* rows) const;
 
     Rect tileRect(int tile) const {
         const int y = tile * tileHeight;
@@ -261,28 +265,53 @@ bool TiledFrame::pending() const { return impl_->pending; }
 int TiledFrame::tileCount() const { return impl_->rows; }
 Rect TiledFrame::tileRect(int tile) const { return impl_->tileRect(tile); }
 
-void TiledFrame::executeTile(int tile) { impl_->execute(tile, impl_->tileRect(tile)); }
+void TiledFrame::executeTile(int tile) { impl_->execute(tile, impl_->tileRect(tile), nullptr); }
 
-void TiledFrame::Impl::execute(int tile, const Rect& rect) const {
-    const bool whole = contains(rect, tileRect(tile));
+// Executes the tile's commands over rect, or over the columns rows gives
+// for each of its rows.
+void TiledFrame::Impl::execute(int tile, const Rect& rect, const Planned* rows) const {
+    const bool whole = !rows && contains(rect, tileRect(tile));
     Span spans[kMaxTileHeight];
+    const int top = tileRect(tile).top;
+    auto rowRect = [&](int y) {
+        return rows ? Rect{rows->x0[y - top], y, rows->x1[y - top], y + 1} : Rect{rect.left, y, rect.right, y + 1};
+    };
     for (const Command& command : bins[std::size_t(tile)]) {
         switch (command.kind) {
         case Kind::Triangle: {
             const BinnedTriangle& binned = triangles[command.index];
             const PreparedDraw& draw = draws[binned.draw];
-            const int count = coverRows(binned.tri, rect.left, rect.top, rect.right, rect.bottom, spans);
+            int count = coverRows(binned.tri, rect.left, rect.top, rect.right, rect.bottom, spans);
+            if (rows) {
+                // Cut to each row's columns; a cut span keeps its row's origin.
+                int kept = 0;
+                for (int k = 0; k < count; ++k) {
+                    Span span = spans[k];
+                    const Rect r = rowRect(span.y);
+                    span.x0 = std::max(span.x0, r.left), span.x1 = std::min(span.x1, r.right);
+                    if (span.x0 < span.x1) spans[kept++] = span;
+                }
+                count = kept;
+            }
             if (count > 0) draw.shade(binned.tri, draw.pixels, spans, count, draw.target);
             break;
         }
         case Kind::ClearColor: {
             const Clear& clear = clears[command.index];
-            clearColor(color, intersect(clear.rect, rect), clear.argb);
+            if (!rows) {
+                clearColor(color, intersect(clear.rect, rect), clear.argb);
+                break;
+            }
+            for (int y = rect.top; y < rect.bottom; ++y) clearColor(color, intersect(clear.rect, rowRect(y)), clear.argb);
             break;
         }
         case Kind::ClearDepth: {
             const Clear& clear = clears[command.index];
-            clearDepth(depth, intersect(clear.rect, rect), clear.z);
+            if (!rows) {
+                clearDepth(depth, intersect(clear.rect, rect), clear.z);
+                break;
+            }
+            for (int y = rect.top; y < rect.bottom; ++y) clearDepth(depth, intersect(clear.rect, rowRect(y)), clear.z);
             break;
         }
         case Kind::Copy: {
@@ -291,11 +320,10 @@ void TiledFrame::Impl::execute(int tile, const Rect& rect) const {
                 stretchRows(planned, color.pixels, color.pitch, rect.top, rect.bottom);
                 break;
             }
-            // Part of the tile: the same copy, planned for these columns only.
-            StretchPlan part;
-            if (planStretch(planned.src, planned.srcPitch, planned.srcRect, planned.dstRect, rect.left, rect.right,
-                            &part))
-                stretchRows(part, color.pixels, color.pitch, rect.top, rect.bottom);
+            for (int y = rect.top; y < rect.bottom; ++y) {
+                const Rect r = rowRect(y);
+                stretchSpan(planned, color.pixels, color.pitch, y, r.left, r.right);
+            }
             break;
         }
         case Kind::Dropped: break;
@@ -413,11 +441,12 @@ void TiledFrame::setReuse(bool on) {
 }
 
 // The part of the tile where the new record (in scratch) and the old one can
-// give different pixels, both being complete: the items outside their common
-// beginning and end. A pixel no other item touches is made by the same
+// give different pixels, both being complete: the pixels of the items
+// outside their common beginning and end, as one interval per row (out) and
+// their bounds (returned). A pixel no other item touches is made by the same
 // commands in the same order in both. A triangle counts as common only with
 // its draw's state.
-Rect TiledFrame::Impl::difference(const Memory& old, const Rect& area) const {
+Rect TiledFrame::Impl::difference(const Memory& old, const Rect& area, Planned* out) const {
     const std::size_t oldCount = old.itemCount, newCount = scratchItemCount;
     auto sameBytes = [&](const Item& a, const Item& b) {
         return a.size == b.size && std::memcmp(old.record.data() + a.at, scratch.data() + b.at, a.size) == 0;
@@ -434,14 +463,35 @@ Rect TiledFrame::Impl::difference(const Memory& old, const Rect& area) const {
     while (suffix < oldCount - prefix && suffix < newCount - prefix &&
            same(oldCount - 1 - suffix, newCount - 1 - suffix))
         ++suffix;
-    Rect dirty = {area.right, area.bottom, area.left, area.top};
-    auto grow = [&](const Rect& box) {
-        if (empty(box)) return;
-        dirty = {std::min(dirty.left, box.left), std::min(dirty.top, box.top), std::max(dirty.right, box.right),
-                 std::max(dirty.bottom, box.bottom)};
+
+    const int rows = area.bottom - area.top;
+    for (int r = 0; r < rows; ++r) out->x0[r] = area.right, out->x1[r] = area.left;
+    auto widen = [&](int y, int x0, int x1) {
+        int& a = out->x0[y - area.top];
+        int& b = out->x1[y - area.top];
+        a = std::min(a, x0), b = std::max(b, x1);
     };
-    for (std::size_t i = prefix; i < oldCount - suffix; ++i) grow(old.items[i].box);
-    for (std::size_t j = prefix; j < newCount - suffix; ++j) grow(scratchItems[j].box);
+    auto add = [&](const Item& item, const std::uint8_t* bytes) {
+        if (empty(item.box)) return;
+        if (bytes[item.at] != std::uint8_t(Kind::Triangle)) {
+            for (int y = item.box.top; y < item.box.bottom; ++y) widen(y, item.box.left, item.box.right);
+            return;
+        }
+        // A triangle: its own pixels, row by row.
+        Triangle tri;
+        std::memcpy(&tri, bytes + item.at + 1, sizeof tri);
+        Span spans[kMaxTileHeight];
+        const int count = coverRows(tri, area.left, area.top, area.right, area.bottom, spans);
+        for (int k = 0; k < count; ++k) widen(spans[k].y, spans[k].x0, spans[k].x1);
+    };
+    for (std::size_t i = prefix; i < oldCount - suffix; ++i) add(old.items[i], old.record.data());
+    for (std::size_t j = prefix; j < newCount - suffix; ++j) add(scratchItems[j], scratch.data());
+    Rect dirty = {area.right, area.bottom, area.left, area.top};
+    for (int r = 0; r < rows; ++r) {
+        if (out->x0[r] >= out->x1[r]) continue;
+        dirty = {std::min(dirty.left, out->x0[r]), std::min(dirty.top, area.top + r), std::max(dirty.right, out->x1[r]),
+                 area.top + r + 1};
+    }
     return dirty;
 }
 
@@ -461,26 +511,37 @@ int TiledFrame::plan() {
         Impl::Memory& memory = m.memory[std::size_t(tile)];
         const Rect area = m.tileRect(tile);
         if (!m.reuse) {
-            m.planned.push_back({tile, area});
+            m.planned.emplace_back();
+            m.planned.back().tile = tile;
+            m.planned.back().rect = area;
+            m.planned.back().byRows = false;
             memory.changed = area;
             continue;
         }
         const bool independent = m.analyse(tile);
         Rect rect = area;
+        if (m.planned.size() == m.planned.capacity()) m.planned.reserve(std::max<std::size_t>(32, 2 * m.planned.size()));
+        m.planned.emplace_back();
+        Impl::Planned& next = m.planned.back();
+        next.tile = tile;
+        next.byRows = false;
         if (independent && memory.known) {
             if (memory.size == m.scratchSize &&
                 std::memcmp(memory.record.data(), m.scratch.data(), m.scratchSize) == 0) {
                 ++m.reused;
+                m.planned.pop_back();
                 continue;
             }
             // Only where the commands differ: a small object moving over a
-            // still background redraws its own neighbourhood, not the band.
-            rect = m.difference(memory, area);
+            // still background redraws its own pixels, not the band.
+            rect = m.difference(memory, area, &next);
+            next.byRows = true;
         }
+        next.rect = rect;
         if (empty(rect)) {
             ++m.reused;
+            m.planned.pop_back();
         } else {
-            m.planned.push_back({tile, rect});
             Rect& changed = memory.changed;
             changed = empty(changed) ? rect
                                      : Rect{std::min(changed.left, rect.left), std::min(changed.top, rect.top),
@@ -503,7 +564,7 @@ int TiledFrame::plan() {
 
 void TiledFrame::executePlanned(int index) {
     const Impl::Planned& p = impl_->planned[std::size_t(index)];
-    impl_->execute(p.tile, p.rect);
+    impl_->execute(p.tile, p.rect, p.byRows ? &p : nullptr);
 }
 int TiledFrame::reusedCount() const { return impl_->reused; }
 int TiledFrame::hiddenCount() const { return impl_->hiddenCount; }
