@@ -37,6 +37,10 @@ Rect intersect(const Rect& a, const Rect& b) {
 
 bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+bool sameRect(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 bool contains(const Rect& outer, const Rect& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
@@ -113,6 +117,9 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<Clear> clears;
     std::vector<StretchPlan> copies;  // planned over the target's whole width
     std::vector<std::uint64_t> copyVersions;
+    StretchPlan lastPlan;  // the last copy planned, and for what
+    bool lastPlanned = false;
+    int lastPlanWidth = 0;
     bool pending = false;
 
     // Reuse. A record is a list of items (a command, or a draw's state
@@ -250,10 +257,18 @@ void TiledFrame::recordCopy(const std::uint32_t* src, int srcPitch, const Rect& 
                             std::uint64_t srcVersion) {
     Impl& m = *impl_;
     if (!src || empty(srcRect) || empty(dstRect)) return;
-    StretchPlan plan;
-    if (!planStretch(src, srcPitch, srcRect, dstRect, 0, m.color.width, &plan)) return;
+    // The same copy as the last one planned (the background, every frame)
+    // takes that plan again: planning walks every destination column.
+    const StretchPlan& last = m.lastPlan;
+    const bool again = m.lastPlanned && last.src == src && last.srcPitch == srcPitch && sameRect(last.srcRect, srcRect) &&
+                       sameRect(last.dstRect, dstRect) && m.lastPlanWidth == m.color.width;
+    if (!again) {
+        m.lastPlanned = planStretch(src, srcPitch, srcRect, dstRect, 0, m.color.width, &m.lastPlan);
+        if (!m.lastPlanned) return;
+        m.lastPlanWidth = m.color.width;
+    }
     const std::size_t index = m.copies.size();
-    m.copies.push_back(plan);
+    m.copies.push_back(m.lastPlan);
     m.copyVersions.push_back(srcVersion);
     m.forTiles(dstRect, [&](int tile) {
         if (contains(dstRect, m.tileRect(tile))) m.dropHiddenColorClears(tile);
