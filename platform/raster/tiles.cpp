@@ -135,6 +135,7 @@ struct TiledFrame::Impl final : TriangleSink {
         std::vector<Item> items;
         std::size_t itemCount = 0;
         bool known = false;           // record describes them
+        int busy = 0;                 // frames in a row it changed over most of its area
         Rect changed = {0, 0, 0, 0};  // executed since clearChanged (empty: nothing)
     };
     struct Planned {
@@ -158,6 +159,9 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<Planned> planned;
     int reused = 0;
     int hiddenCount = 0;
+    unsigned frames = 0;  // plans so far
+    static constexpr int kBusyFrames = 2;
+    static constexpr unsigned kRetryFrames = 16;
     HiddenTriangles hiddenFinder;
     SpanCache spanCache;
     std::vector<DrawGeometry> geometry;  // per tile
@@ -166,6 +170,8 @@ struct TiledFrame::Impl final : TriangleSink {
     std::vector<std::uint8_t> hidden;
 
     bool analyse(int tile);
+    // Items walked row by row at most; more, and the whole tile is executed.
+    static constexpr std::size_t kMaxRowWalks = 16;
     Rect difference(const Memory& old, const Rect& area, Planned* out) const;
     void execute(int tile, const Rect& rect, const Planned* rows) const;
 
@@ -458,7 +464,8 @@ void TiledFrame::setReuse(bool on) {
 // The part of the tile where the new record (in scratch) and the old one can
 // give different pixels, both being complete: the pixels of the items
 // outside their common beginning and end, as one interval per row (out) and
-// their bounds (returned). A pixel no other item touches is made by the same
+// their bounds (returned), or the whole tile (out->byRows false) when they
+// reach over much of it. A pixel no other item touches is made by the same
 // commands in the same order in both. A triangle counts as common only with
 // its draw's state.
 Rect TiledFrame::Impl::difference(const Memory& old, const Rect& area, Planned* out) const {
@@ -479,6 +486,23 @@ Rect TiledFrame::Impl::difference(const Memory& old, const Rect& area, Planned* 
            same(oldCount - 1 - suffix, newCount - 1 - suffix))
         ++suffix;
 
+    // First by the items' bounds: when they reach over much of the tile,
+    // walking their pixels row by row would cost more than it saves.
+    Rect bounds = {area.right, area.bottom, area.left, area.top};
+    auto grow = [&](const Rect& box) {
+        if (empty(box)) return;
+        bounds = {std::min(bounds.left, box.left), std::min(bounds.top, box.top), std::max(bounds.right, box.right),
+                  std::max(bounds.bottom, box.bottom)};
+    };
+    for (std::size_t i = prefix; i < oldCount - suffix; ++i) grow(old.items[i].box);
+    for (std::size_t j = prefix; j < newCount - suffix; ++j) grow(scratchItems[j].box);
+    const long tileArea = long(area.right - area.left) * (area.bottom - area.top);
+    if (empty(bounds) || long(bounds.right - bounds.left) * (bounds.bottom - bounds.top) * 2 > tileArea ||
+        (oldCount - suffix - prefix) + (newCount - suffix - prefix) > kMaxRowWalks) {
+        out->byRows = false;
+        return empty(bounds) ? bounds : area;
+    }
+    out->byRows = true;
     const int rows = area.bottom - area.top;
     for (int r = 0; r < rows; ++r) out->x0[r] = area.right, out->x1[r] = area.left;
     auto widen = [&](int y, int x0, int x1) {
@@ -525,14 +549,22 @@ int TiledFrame::plan() {
         if (m.bins[std::size_t(tile)].empty()) continue;  // nothing drawn: nothing changes
         Impl::Memory& memory = m.memory[std::size_t(tile)];
         const Rect area = m.tileRect(tile);
-        if (!m.reuse) {
+        // A tile that changed over most of its area in the last frames
+        // (objects moving in view) is drawn without looking for what it
+        // could keep, which would cost more than it finds; every sixteenth
+        // frame it looks again, and the frame after compares.
+        const bool busy = memory.busy >= Impl::kBusyFrames;
+        const bool retry = busy && (m.frames + unsigned(tile)) % Impl::kRetryFrames == 0;
+        if (!m.reuse || (busy && !retry)) {
             m.planned.emplace_back();
             m.planned.back().tile = tile;
             m.planned.back().rect = area;
             m.planned.back().byRows = false;
             memory.changed = area;
+            memory.known = false;
             continue;
         }
+        if (retry) memory.busy = Impl::kBusyFrames - 1;
         const bool independent = m.analyse(tile);
         Rect rect = area;
         if (m.planned.size() == m.planned.capacity()) m.planned.reserve(std::max<std::size_t>(32, 2 * m.planned.size()));
@@ -544,13 +576,15 @@ int TiledFrame::plan() {
             if (memory.size == m.scratchSize &&
                 std::memcmp(memory.record.data(), m.scratch.data(), m.scratchSize) == 0) {
                 ++m.reused;
+                memory.busy = 0;
                 m.planned.pop_back();
                 continue;
             }
             // Only where the commands differ: a small object moving over a
             // still background redraws its own pixels, not the band.
             rect = m.difference(memory, area, &next);
-            next.byRows = true;
+            const bool most = !next.byRows && !empty(rect);
+            memory.busy = most ? memory.busy + 1 : 0;
         }
         next.rect = rect;
         if (empty(rect)) {
@@ -574,6 +608,7 @@ int TiledFrame::plan() {
             memory.itemCount = m.scratchItemCount;
         }
     }
+    ++m.frames;
     return int(m.planned.size());
 }
 
