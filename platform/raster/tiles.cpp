@@ -78,10 +78,18 @@ public:
             const Texture& t = *ps.texture;
             put(t.texels), put(t.width), put(t.height), put(t.pitch), put(t.hasAlpha), put(*t.version);
         }
-        put(ps.powerOfTwo), put(ps.alphaFill), put(ps.fog), put(ps.fogR), put(ps.fogG), put(ps.fogB);
-        put(ps.alphaTest), put(ps.alphaFuncBits), put(ps.alphaRef);
-        put(ps.depthTest), put(ps.depthWrite), put(ps.depthFuncBits), put(ps.blend);
-        for (int i = 0; i < 5; ++i) put(ps.srcK[i]), put(ps.dstK[i]);
+        // The states of a stage that is off are left out: they change no
+        // pixel (the pixel loop of such a draw has no code for them), and a
+        // program may leave anything in them from frame to frame.
+        put(ps.powerOfTwo), put(ps.alphaFill), put(ps.fog);
+        if (ps.fog) put(ps.fogR), put(ps.fogG), put(ps.fogB);
+        put(ps.alphaTest);
+        if (ps.alphaTest) put(ps.alphaFuncBits), put(ps.alphaRef);
+        put(ps.depthTest);
+        if (ps.depthTest) put(ps.depthWrite), put(ps.depthFuncBits);
+        put(ps.blend);
+        if (ps.blend)
+            for (int i = 0; i < 5; ++i) put(ps.srcK[i]), put(ps.dstK[i]);
         put(ps.writeMask);
         put(d.shade);
         put(d.scissor.left), put(d.scissor.top), put(d.scissor.right), put(d.scissor.bottom);

@@ -21,8 +21,8 @@ class AllocationTest : public DeviceTest {};
 
 TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
     // Without the noise after Present, the tiled device keeps unchanged
-    // tiles: the fog colour changes every other frame, so the measured
-    // frames both keep and draw.
+    // tiles: the alpha test's reference changes every other frame, so the
+    // measured frames both keep and draw.
     struct Config {
         int threads;
         bool keep;
@@ -68,9 +68,11 @@ TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
         dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 
+        // Set once, so that every frame draws with the same states.
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         int frames = 0;
         auto frame = [&] {
-            dev->SetRenderState(D3DRS_FOGCOLOR, (frames++ / 2) % 2 ? 0xFF808080 : 0xFF102030);
             dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
             dev->StretchRect(background, nullptr, backBuffer, nullptr, D3DTEXF_NONE);
             dev->BeginScene();
@@ -78,12 +80,10 @@ TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
             dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, kTriangles);
             dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-            dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-            dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, kTriangles);
             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
             dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-            dev->SetRenderState(D3DRS_ALPHAREF, 96);
+            dev->SetRenderState(D3DRS_ALPHAREF, (frames++ / 2) % 2 ? 128 : 96);
             dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
             dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, kTriangles);
             dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
