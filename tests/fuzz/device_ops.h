@@ -47,6 +47,8 @@ enum Op : std::uint8_t {
     kPresent,           // rects u8
     kRelease,           // kind u8, slot u8
     kGetBackBuffer,     // bad u8
+    kRepeat,            // count u8, times u8: the 1 + count % 16 operations before this one run again,
+                        // 1 + times % 4 times over (replays among them are skipped)
     kOpCount
 };
 
@@ -99,6 +101,8 @@ class Reader {
 public:
     Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool done() const { return pos_ >= size_; }
+    std::size_t position() const { return pos_; }
+    void seek(std::size_t pos) { pos_ = pos; }
     std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
     std::uint16_t u16() {
         const std::uint16_t lo = u8();

@@ -1,13 +1,18 @@
 // Fuzz target: the software device driven by a random sequence of calls,
 // valid and invalid (see device_ops.h for the format). The same calls go to
-// a device that draws at once (the reference) and to tiled devices of one
-// and three threads. Aborts when
+// a device that draws at once (the reference), to tiled devices of one and
+// three threads that keep the bands of rows which cannot have changed since
+// they last drew them, and to a tiled one that draws every band again
+// (QUOREL_DEVICE_REUSE=0). An operation can replay the ones before it, so
+// inputs hold runs of repeated and nearly repeated frames. Aborts when
 // - a call returns anything but D3D_OK or D3DERR_INVALIDCALL (creation may
 //   also run out of memory), or a different result on different devices;
 // - a call this decoder makes invalid on purpose (a null out-parameter, a
 //   draw outside a scene, a count with no rectangles, ...) is accepted;
 // - a back buffer read back, locked or presented, or any surface at the end,
 //   differs by one bit between the devices;
+// - a device's window, updated only in the rows the device declared changed
+//   at Present, does not show the frame presented;
 // - a Direct3D object is left alive after the devices are released.
 #include <d3d9.h>
 #include <windows.h>
@@ -21,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "os_null.h"
 #include "seams.h"
 #include "tests/fuzz/device_ops.h"
 
@@ -28,13 +34,19 @@ namespace {
 
 using namespace fuzzdevice;
 
-// Bounds that keep one input to milliseconds under the sanitizers.
+// Bounds that keep one input to milliseconds under the sanitizers: operations
+// read from the input, and operations run with the replayed ones.
 constexpr int kMaxOps = 64;
+constexpr int kMaxRun = 128;
 constexpr UINT kMaxBackWidth = 160, kMaxBackHeight = 120;
 constexpr UINT kWideMin = 800, kWideStep = 16, kWideMaxHeight = 40;
 constexpr UINT kMaxTextureSide = 64;
-constexpr int kThreadCounts[] = {0, 1, 3};  // 0: the reference, drawing at once
-constexpr int kDevices = sizeof kThreadCounts / sizeof kThreadCounts[0];
+struct DeviceKind {
+    int threads;  // 0: the reference, drawing at once
+    bool reuse;   // keeps unchanged bands (tiled devices only)
+};
+constexpr DeviceKind kDeviceKinds[] = {{0, false}, {1, true}, {3, true}, {1, false}};
+constexpr int kDevices = sizeof kDeviceKinds / sizeof kDeviceKinds[0];
 
 [[noreturn]] void fail(const char* what, int op) {
     std::fprintf(stderr, "fuzz device: %s (operation %d)\n", what, op);
@@ -55,8 +67,12 @@ Globals* globals() {
     static Globals* g = [] {
         auto* s = new Globals;
         seams::useNullBackend();
-        // Pixels after Present must stay comparable: no discard noise.
+        // Pixels after Present must stay comparable: no discard noise (which
+        // would also turn reuse off).
         unsetenv("QUOREL_DISCARD_NOISE");
+        // Present keeps each frame, and what a window updated only in the
+        // rows declared changed shows.
+        os::null::keepFrames(true);
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = WindowProc;
@@ -81,6 +97,9 @@ struct Rig {
     std::array<IDirect3DVertexBuffer9*, kSlots> buffers{};
     std::array<IDirect3DTexture9*, kSlots> textures{};
     std::array<IDirect3DSurface9*, kSlots> surfaces{};
+    // What this device's own window shows (the null backend keeps one for
+    // the process: swapped in for this device's presents).
+    std::vector<std::uint32_t> shown;
 
     // Not a counted reference: valid while its owner (the device, a slot) is.
     IDirect3DSurface9* surface(int name) {
@@ -235,7 +254,11 @@ void run(const std::uint8_t* data, std::size_t size) {
 
     std::array<Rig, kDevices> rigs;
     for (int i = 0; i < kDevices; ++i) {
-        setenv("QUOREL_DEVICE_THREADS", std::to_string(kThreadCounts[i]).c_str(), 1);
+        setenv("QUOREL_DEVICE_THREADS", std::to_string(kDeviceKinds[i].threads).c_str(), 1);
+        setenv("QUOREL_DEVICE_REUSE", kDeviceKinds[i].reuse ? "1" : "0", 1);
+        // A window that shows something else: the first Present must
+        // declare every row changed.
+        rigs[i].shown.assign(std::size_t(m.width) * m.height, 0xDEADBEEFu);
         D3DPRESENT_PARAMETERS pp = seams::demoPresentParameters(g->hwnd);
         pp.BackBufferWidth = m.width;
         pp.BackBufferHeight = m.height;
@@ -249,8 +272,9 @@ void run(const std::uint8_t* data, std::size_t size) {
         }
     }
 
-    for (int op = 0; op < kMaxOps && !in.done(); ++op) {
-        switch (in.u8() % kOpCount) {
+    // One operation; `op` numbers it for the messages.
+    auto step = [&](std::uint8_t code, int op) {
+        switch (code) {
         case kSetRenderState: {
             const auto state = D3DRENDERSTATETYPE(in.u8());
             const DWORD value = readValue(in);
@@ -599,8 +623,18 @@ void run(const std::uint8_t* data, std::size_t size) {
         case kPresent: {
             const bool rects = in.u8() % 8 == 0;
             RECT any = {0, 0, 1, 1};
+            std::vector<std::uint32_t> reference;
             onEach(rigs, op, m.inScene || rects, [&](Rig& r) {
-                return r.device->Present(rects ? &any : nullptr, nullptr, nullptr, nullptr);
+                os::null::Record& record = os::null::record();
+                record.shown.swap(r.shown);
+                const HRESULT h = r.device->Present(rects ? &any : nullptr, nullptr, nullptr, nullptr);
+                record.shown.swap(r.shown);
+                if (SUCCEEDED(h)) {
+                    if (r.shown != record.frame) fail("a window updated in the rows declared changed differs", op);
+                    if (&r == &rigs[0]) reference = record.frame;
+                    else if (record.frame != reference) fail("presented frames differ between devices", op);
+                }
+                return h;
             });
             if (!m.locked[kBackBuffer]) comparePixels(rigs, kBackBuffer, op);
             break;
@@ -639,6 +673,33 @@ void run(const std::uint8_t* data, std::size_t size) {
         }
         default: break;
         }
+    };
+
+    // The operations, and the replays of earlier ones: a replay runs the
+    // operations that began at the positions kept in `starts` again, as
+    // decoded from the same bytes (replays among them are skipped).
+    std::vector<std::size_t> starts;
+    int run = 0;
+    for (int read = 0; read < kMaxOps && run < kMaxRun && !in.done(); ++read) {
+        const std::size_t start = in.position();
+        const std::uint8_t code = in.u8() % kOpCount;
+        starts.push_back(start);
+        if (code != kRepeat) {
+            step(code, run++);
+            continue;
+        }
+        const std::size_t count = 1 + in.u8() % 16, times = 1 + in.u8() % 4;
+        const std::size_t resume = in.position();
+        const std::size_t last = starts.size() - 1;  // this replay itself
+        const std::size_t first = last > count ? last - count : 0;
+        for (std::size_t t = 0; t < times; ++t) {
+            for (std::size_t i = first; i < last && run < kMaxRun; ++i) {
+                in.seek(starts[i]);
+                const std::uint8_t again = in.u8() % kOpCount;
+                if (again != kRepeat) step(again, run++);
+            }
+        }
+        in.seek(resume);
     }
 
     // Every lock given back, then every surface compared.
@@ -652,7 +713,7 @@ void run(const std::uint8_t* data, std::size_t size) {
         }
     }
     for (int name = 0; name < kSurfaceNames; ++name) {
-        if (rigs[0].surface(name) != nullptr) comparePixels(rigs, name, kMaxOps);
+        if (rigs[0].surface(name) != nullptr) comparePixels(rigs, name, run);
     }
 
     for (Rig& r : rigs) {
@@ -666,9 +727,9 @@ void run(const std::uint8_t* data, std::size_t size) {
             if (s != nullptr) s->Release();
         }
         r.back->Release();
-        if (r.device->Release() != 0) fail("the device outlived its last reference", kMaxOps);
+        if (r.device->Release() != 0) fail("the device outlived its last reference", run);
     }
-    if (seams::liveD3DObjects() != g->baseObjects) fail("a Direct3D object leaked", kMaxOps);
+    if (seams::liveD3DObjects() != g->baseObjects) fail("a Direct3D object leaked", run);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // reads, and a few broken shapes, each to <dir>/<name>.bmp; or, for the
 // device target, a few call sequences (a textured frame over a background,
 // a lit and fogged one, tiles crossed by clears and copies, a wide back
-// buffer, invalid calls),
+// buffer, frames that repeat with small changes, depth that outlives draws
+// and frames, invalid calls),
 // each to <dir>/<name>.calls.
 //   quorel-fuzz-seeds DIR
 //   quorel-fuzz-seeds --device DIR
@@ -243,6 +244,80 @@ std::vector<std::uint8_t> wideSeed() {
     return w.bytes;
 }
 
+// Frames that repeat, for the devices that keep unchanged bands: one frame
+// (a clear, the background, a draw, Present) replayed, then again after one
+// change each time: the triangles moved by the world transform, a part of
+// the texture rewritten, the background's source rewritten, the back buffer
+// written through a lock after Present, and frames drawn without a clear.
+std::vector<std::uint8_t> framesSeed() {
+    Writer w = header(160, 120, 2);
+    writeColouredTriangles(w, 0, 6);
+    writeTexture(w, 0, 1);
+    w.op(op::kSetRenderState).u8(137).value(0);  // LIGHTING off
+    w.op(op::kCreateSurface).u8(0).notNull().u8(200).u8(120).u8(90).u8(0).u8(0);
+    w.op(op::kWriteSurface).u8(op::offscreen(0)).nullRect().u8(1).u32(0xC0FFEE).u8(0);
+    auto frame = [&w] {  // six operations
+        clearAll(w, 0xFF203040);
+        w.op(op::kStretchRect).u8(op::offscreen(0)).nullRect().u8(op::kBackBuffer).rect(0, 0, 160, 90).u8(0);
+        drawAll(w, 6);
+        w.op(op::kPresent).u8(1);
+    };
+    auto replay = [&w](int operations, int times) { w.op(op::kRepeat).u8(std::uint8_t(operations - 1)).u8(std::uint8_t(times - 1)); };
+    frame();
+    replay(6, 3);
+    // The world transform (kSetTransform's third choice): the identity moved
+    // a tenth to the right.
+    w.op(op::kSetTransform).u8(2).notNull().u8(1);
+    for (int i = 0; i < 16; ++i) w.f(i == 12 ? 0.8f : 0.0f);
+    frame();
+    replay(6, 2);
+    w.op(op::kWriteTexture).u8(0).u8(0).rect(2, 3, 9, 7).u8(1).u32(0xBEEF);
+    replay(8, 2);  // the frame (the replay between is skipped) and the write
+    w.op(op::kWriteSurface).u8(op::offscreen(0)).rect(10, 60, 50, 80).u8(1).u32(0xFACE).u8(0);
+    replay(10, 2);
+    w.op(op::kWriteSurface).u8(op::kBackBuffer).rect(20, 40, 90, 52).u8(1).u32(0xD00D).u8(0);
+    drawAll(w, 6);
+    w.op(op::kPresent).u8(1);
+    replay(5, 2);
+    return w.bytes;
+}
+
+// Depth that outlives a draw or a frame: a large near triangle drawn
+// without writing depth, over which a small one farther away still shows;
+// then frames cleared in colour only, each starting from the depth the last
+// one left, so that a test of LESS fails where the same triangles drew before.
+std::vector<std::uint8_t> depthSeed() {
+    Writer w = header(120, 100, 0);
+    // Two triangles (XYZ | DIFFUSE | TEX1): large at depth 0.1, small at 0.8 inside it.
+    const float vertices[6][3] = {{-1, -1, 0.1f}, {0, 1, 0.1f}, {1, -1, 0.1f},
+                                  {-0.2f, -0.4f, 0.8f}, {0, 0.1f, 0.8f}, {0.2f, -0.4f, 0.8f}};
+    w.op(op::kCreateVertexBuffer).u8(1).notNull().u16(6 * 24).u8(1);
+    w.op(op::kWriteVertexBuffer).u8(1).u16(0).u16(0).u8(1).u8(6 * 6);
+    for (int v = 0; v < 6; ++v) {
+        w.f(vertices[v][0]).f(vertices[v][1]).f(vertices[v][2]);
+        w.bits(v < 3 ? 0xFF2040C0u : 0xFFE0A020u);
+        w.f(0).f(0);
+    }
+    w.op(op::kSetFvf).u8(0);
+    w.op(op::kSetStream).u8(1).u8(1).u16(0).u8(24);
+    w.op(op::kSetRenderState).u8(137).value(0);  // LIGHTING off
+    w.op(op::kSetRenderState).u8(22).value(1);   // CULLMODE NONE
+    clearAll(w, 0xFF000000);
+    w.op(op::kBeginScene);
+    w.op(op::kSetRenderState).u8(14).value(0);  // ZWRITEENABLE off
+    w.op(op::kDraw).u8(4).big(0).big(1);
+    w.op(op::kSetRenderState).u8(14).value(1);  // ZWRITEENABLE on
+    w.op(op::kDraw).u8(4).big(3).big(1);
+    w.op(op::kEndScene);
+    w.op(op::kPresent).u8(1);
+    w.op(op::kSetRenderState).u8(23).value(2);  // ZFUNC LESS
+    w.op(op::kClear).u8(0).u8(1).u8(1).u8(1).u32(0xFF102030).f(1.0f);  // colour only
+    drawAll(w, 2);
+    w.op(op::kPresent).u8(1);
+    w.op(op::kRepeat).u8(4).u8(2);  // those five operations, three times more
+    return w.bytes;
+}
+
 // Calls that must be refused: a draw outside a scene, a count with no
 // rectangles, a stencil clear, EndScene without BeginScene, Present inside a
 // scene and with rectangles, a copy within one surface, a lock of a back
@@ -285,7 +360,8 @@ int writeAll(const char* dir, const std::vector<std::pair<std::string, Bytes>>& 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--device") {
         return writeAll(argv[2], {{"frame", frameSeed()}, {"lit", litSeed()}, {"tiles", tilesSeed()},
-                                  {"wide", wideSeed()}, {"invalid", invalidSeed()}},
+                                  {"wide", wideSeed()}, {"frames", framesSeed()}, {"depth", depthSeed()},
+                                  {"invalid", invalidSeed()}},
                         ".calls");
     }
     if (argc != 2) {
