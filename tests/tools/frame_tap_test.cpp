@@ -4,7 +4,12 @@
 
 #include <cstdlib>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "capture/frame_tap.h"
+#include "os_null.h"
 #include "seams.h"
 
 namespace {
@@ -98,6 +103,49 @@ TEST_F(FrameTapTest, AfterPresentTheBackBufferIsNoLongerTheFrame) {
     for (std::size_t i = 0; i + 2 < after.rgb.size(); i += 3)
         kept += after.rgb[i] == 0x40 && after.rgb[i + 1] == 0x50 && after.rgb[i + 2] == 0x60;
     EXPECT_LT(kept, 8);
+}
+
+// With a file, each Present writes "N FRAME SHOWN ROWS": the hash of the
+// frame presented (the same as that of the picture read back before
+// Present), of what the window shows, and the rows declared changed.
+TEST_F(FrameTapTest, EveryPresentWritesTheHashesOfItsFrame) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    tap.hashes = file;
+    tap.presentedKept = tools::keepPresentedFrames();
+    ASSERT_TRUE(tap.presentedKept) << "the stand-in keeps presented frames";
+    tap.armed = true;
+    Frame(0xFF405060);
+    Frame(0xFF405060);
+    Frame(0xFF708090);
+    const RECT part = {0, 0, 1, 1};  // refused: no line
+    EXPECT_EQ(device->Present(&part, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+    tap.hashes = nullptr;
+    os::null::keepFrames(false);
+
+    std::rewind(file);
+    char text[512] = {};
+    const std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; start < length; start = end + 1) {
+        end = std::string(text, length).find('\n', start);
+        if (end == std::string::npos) end = length;
+        lines.emplace_back(text + start, end - start);
+    }
+    ASSERT_EQ(lines.size(), 3u) << "one line per Present that succeeded:\n" << text;
+    char first[17], shown[17];
+    unsigned long long n = 0;
+    int rows = -1;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "%llu %16s %16s %d", &n, first, shown, &rows), 4) << lines[0];
+    EXPECT_EQ(n, 1u);
+    EXPECT_STREQ(first, shown);
+    EXPECT_EQ(rows, 2) << "the first frame: every row";
+    char expected[17];
+    std::snprintf(expected, sizeof expected, "%016llx", static_cast<unsigned long long>(tools::hashRgb(tap.image)));
+    EXPECT_STREQ(first, expected) << "the frame read back before Present";
+    EXPECT_EQ(lines[1].substr(0, 2 + 16), "2 " + std::string(first)) << "the same frame again";
+    EXPECT_EQ(lines[2].find(first), std::string::npos) << "another frame: " << lines[2];
 }
 
 }  // namespace

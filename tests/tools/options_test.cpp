@@ -42,6 +42,21 @@ TEST(CaptureOptions, EveryOptionInBothSpellings) {
     EXPECT_EQ(options.keys, expected);
 }
 
+TEST(CaptureOptions, KeysAndTicksAtFramesAClockThatMovesAndHashesInsteadOfAPicture) {
+    tools::CaptureOptions options;
+    std::string error;
+    ASSERT_TRUE(tools::parseCaptureOptions({"--hashes", "h.txt", "--keys-at", "3:K, 3:up 40:7", "--ticks-at", "5 9,9",
+                                            "--clock-step-ms", "17", "--frames", "600"},
+                                           &options, &error))
+        << error;
+    EXPECT_TRUE(options.out.empty());
+    EXPECT_EQ(options.hashes, "h.txt");
+    const std::vector<tools::TimedKey> keys = {{3, 'K'}, {3, VK_UP}, {40, '7'}};
+    EXPECT_EQ(options.keysAt, keys);
+    EXPECT_EQ(options.ticksAt, (std::vector<std::uint64_t>{5, 9, 9}));
+    EXPECT_EQ(options.clockStepMs, 17u);
+}
+
 TEST(CaptureOptions, HelpNeedsNothingElse) {
     tools::CaptureOptions options;
     std::string error;
@@ -82,7 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ClockPast32Bits", {"--clock-ms", "4294967296", "--out", "a.png"}, "--clock-ms"},
         BadCase{"EmptyTicks", {"--ticks", "", "--out", "a.png"}, "--ticks"},
         BadCase{"UnknownKey", {"--keys", "K Enter", "--out", "a.png"}, "Enter"},
-        BadCase{"PunctuationKey", {"--keys", "?", "--out", "a.png"}, "?"}),
+        BadCase{"PunctuationKey", {"--keys", "?", "--out", "a.png"}, "?"},
+        BadCase{"KeyAtFrameZero", {"--keys-at", "0:K", "--out", "a.png"}, "--keys-at"},
+        BadCase{"KeyAtWithoutFrame", {"--keys-at", "K", "--out", "a.png"}, "FRAME:KEY"},
+        BadCase{"KeyAtUnknownKey", {"--keys-at", "4:Enter", "--out", "a.png"}, "Enter"},
+        BadCase{"TickAtNotAFrame", {"--ticks-at", "5 x", "--out", "a.png"}, "--ticks-at"},
+        BadCase{"ClockStepPast32Bits", {"--clock-step-ms", "4294967296", "--out", "a.png"}, "--clock-step-ms"},
+        BadCase{"EmptyHashes", {"--hashes", ""}, "--hashes"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.label); });
 
 TEST(BenchOptions, DefaultsAndSizes) {

@@ -1,11 +1,14 @@
 // quorel-capture: runs the demonstration's real start-up, drives it as its
-// message loop would, and writes the back buffer of one frame to a PNG file.
+// message loop would, and writes the back buffer of one frame to a PNG file,
+// or one line per presented frame (its hash) to a text file, or both.
 //
-// Key presses and timer ticks are handed to the system before the first frame;
-// the window's own timer is not started, so the welcome sign changes only with
-// --ticks. The clock the system reads stands still at --clock-ms. Where the
-// platform allows it (the stand-in), the run is headless and Present does not
-// wait for the display, so the same arguments always give the same picture.
+// Key presses and timer ticks are handed to the system before the first frame,
+// or before given frames; the window's own timer is not started, so the
+// welcome sign changes only with --ticks and --ticks-at. The clock the system
+// reads stands still at --clock-ms, or moves on by --clock-step-ms after each
+// frame. Where the platform allows it (the stand-in), the run is headless and
+// Present does not wait for the display, so the same arguments always give
+// the same picture.
 //
 // The picture is taken inside the last frame's Present, just before the call
 // reaches the device (see capture/frame_tap.h): after it, a discarding swap
@@ -14,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -35,25 +39,35 @@ const char kProgram[] = "quorel-capture";
 void printUsage() {
     std::printf(
         "Usage: %s --out FILE.png [options]\n"
+        "       %s --hashes FILE [options]\n"
         "Renders frames of the demonstration without a display and writes the back\n"
-        "buffer of the last one to a PNG file.\n"
+        "buffer of the last one to a PNG file, or a line for every frame presented.\n"
         "\n"
-        "  --out FILE.png     where to write the picture (required)\n"
+        "  --out FILE.png     where to write the picture (required unless --hashes)\n"
         "  --frames N         frames to draw, 1 or more; the picture is frame N (default 1)\n"
         "  --keys \"K F Up\"    key presses before the first frame, in order: letters,\n"
         "                     digits, Space, Up, Down, Left, Right, Escape\n"
+        "  --keys-at \"3:K 3:F 40:Up\"\n"
+        "                     key presses just before the given frames (from 1)\n"
         "  --ticks N          timer ticks (welcome sign changes) before the first frame\n"
         "                     (default 0)\n"
-        "  --clock-ms T       the millisecond clock the tumbling cube reads, fixed for the\n"
-        "                     whole run (default 0)\n"
+        "  --ticks-at \"5 9\"   timer ticks just before the given frames\n"
+        "  --clock-ms T       the millisecond clock the tumbling cube reads (default 0)\n"
+        "  --clock-step-ms S  the clock moves on by S after each frame (default 0: it\n"
+        "                     stands still)\n"
+        "  --hashes FILE      one line per frame presented: its number, a hash of the\n"
+        "                     frame and, where the platform tells, of what a window\n"
+        "                     updating only the rows declared changed shows and how many\n"
+        "                     those were; at the end, where the device is ours, the tiles\n"
+        "                     it drew and kept: \"tiles shaded N reused M\"\n"
         "  --assets DIR       directory holding the ten bitmaps (default: the working\n"
         "                     directory)\n"
         "  --help             this text\n"
         "\n"
-        "Exit codes: 0 picture written, 1 the demonstration failed or quit first,\n"
-        "2 bad options.\n"
+        "Exit codes: 0 picture or lines written, 1 the demonstration failed or quit\n"
+        "first, 2 bad options.\n"
         "%s",
-        kProgram,
+        kProgram, kProgram,
         tools::canUnpacePresent()
             ? ""
             : "\nHere the frames are shown in a window and each Present waits for the\n"
@@ -80,23 +94,37 @@ void createWindow() {
     UpdateWindow(mainWindow);
 }
 
-// The message loop of the shell, stopped after `frames` frames, with the tap
-// armed for the last one. Returns the number of frames drawn: fewer when the
-// quit request came first.
-std::uint64_t runFrames(std::uint64_t frames, tools::FrameTap* tap) {
+// The message loop of the shell, stopped after the options' frames, with the
+// keys and ticks of each frame handed over just before it, the clock moved on
+// after it, and the tap armed for the last one when a picture is wanted.
+// Returns the number of frames drawn: fewer when the quit request came first.
+std::uint64_t runFrames(const tools::CaptureOptions& options, tools::FrameTap* tap) {
     MSG message;
     ZeroMemory(&message, sizeof(message));
     std::uint64_t drawn = 0;
-    while (drawn < frames) {
+    std::uint64_t handedFor = 0;  // the frame whose keys and ticks were handed over
+    while (drawn < options.frames) {
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) break;
             TranslateMessage(&message);
             DispatchMessageA(&message);
-        } else {
-            tap->armed = drawn + 1 == frames;
-            RenderFrame();
-            ++drawn;
+            continue;
         }
+        const std::uint64_t frame = drawn + 1;
+        if (handedFor != frame) {
+            handedFor = frame;
+            for (const tools::TimedKey& key : options.keysAt) {
+                if (key.frame == frame) HandleKey(key.key);
+            }
+            for (std::uint64_t tick : options.ticksAt) {
+                if (tick == frame) ToggleWelcomeSign();
+            }
+            continue;  // what they posted (a quit) comes first, as in the shell's loop
+        }
+        tap->armed = frame == options.frames && !options.out.empty();
+        RenderFrame();
+        ++drawn;
+        if (options.clockStepMs != 0) tools::advanceFixedClock(options.clockStepMs);
     }
     return drawn;
 }
@@ -119,8 +147,16 @@ int main(int argc, char** argv) {
     // The output path is taken relative to where we were started, before the
     // move into the bitmaps' directory.
     std::error_code code;
-    const std::filesystem::path out = std::filesystem::absolute(options.out, code);
-    if (code) return optionError("--out: " + code.message());
+    std::filesystem::path out;
+    if (!options.out.empty()) {
+        out = std::filesystem::absolute(options.out, code);
+        if (code) return optionError("--out: " + code.message());
+    }
+    std::filesystem::path hashesPath;
+    if (!options.hashes.empty()) {
+        hashesPath = std::filesystem::absolute(options.hashes, code);
+        if (code) return optionError("--hashes: " + code.message());
+    }
     if (!options.assets.empty()) {
         std::filesystem::current_path(options.assets, code);
         if (code) return optionError("--assets " + options.assets + ": " + code.message());
@@ -144,17 +180,40 @@ int main(int argc, char** argv) {
     IDirect3DDevice9* tapped = tools::newTapDevice(GraphicsResources.device, &tap);
     if (tapped == nullptr) return failure("out of memory");
     GraphicsResources.device = tapped;
+    // Written as the frames come: a run that fails part way leaves the lines
+    // of the frames it did present, and no picture.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(nullptr, std::fclose);
+    if (!hashesPath.empty()) {
+        hashes.reset(std::fopen(hashesPath.string().c_str(), "w"));
+        if (!hashes) return failure("cannot write " + hashesPath.string());
+        tap.hashes = hashes.get();
+        tap.presentedKept = tools::keepPresentedFrames();
+    }
 
     for (DWORD key : options.keys) HandleKey(key);
     for (std::uint64_t i = 0; i < options.ticks; ++i) ToggleWelcomeSign();
 
-    const std::uint64_t drawn = runFrames(options.frames, &tap);
+    const std::uint64_t drawn = runFrames(options, &tap);
     if (drawn < options.frames) {
         return failure("the demonstration quit after " + std::to_string(drawn) +
                        " frame(s), before frame " + std::to_string(options.frames) +
-                       " (a start-up failure or Escape); nothing written");
+                       " (a start-up failure or Escape); no picture written");
     }
 
+    if (hashes) {
+        std::uint64_t shaded = 0, reused = 0;
+        if (tools::deviceTileCounts(&shaded, &reused))
+            std::fprintf(hashes.get(), "tiles shaded %llu reused %llu\n", static_cast<unsigned long long>(shaded),
+                         static_cast<unsigned long long>(reused));
+        if (std::ferror(hashes.get()) != 0 || std::fclose(hashes.release()) != 0)
+            return failure("cannot write " + hashesPath.string());
+    }
+    if (options.out.empty()) {
+        Shutdown();
+        std::printf("%s: %llu frames, a line each in %s\n", kProgram, static_cast<unsigned long long>(tap.presents),
+                    hashesPath.string().c_str());
+        return 0;
+    }
     if (!tap.taken)
         return failure("frame " + std::to_string(options.frames) + " was never presented");
     if (!tap.ok) return failure("reading the back buffer: " + tap.error);

@@ -1,8 +1,11 @@
 // The forwarding device on the stand-in platform, whose IDirect3DDevice9 has
-// the methods the system uses. See frame_tap.h.
+// the methods the system uses, and what the stand-in tells about presented
+// frames (its null backend keeps them). See frame_tap.h.
 #include <new>
 
 #include "capture/frame_tap.h"
+#include "d3d9/hook.h"
+#include "os_null.h"
 
 namespace tools {
 namespace {
@@ -27,7 +30,9 @@ public:
     HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                     const RGNDATA* pDirtyRegion) override {
         tapPresent(device_, tap_);
-        return device_->Present(pSourceRect, pDestRect, hDestWindowOverride, pDirtyRegion);
+        const HRESULT result = device_->Present(pSourceRect, pDestRect, hDestWindowOverride, pDirtyRegion);
+        tapPresented(tap_, result);
+        return result;
     }
 
     QUOREL_FORWARD(HRESULT, TestCooperativeLevel, (), ())
@@ -87,6 +92,27 @@ private:
 
 IDirect3DDevice9* newTapDevice(IDirect3DDevice9* device, FrameTap* tap) {
     return new (std::nothrow) TapDevice(device, tap);
+}
+
+bool keepPresentedFrames() {
+    os::null::keepFrames(true);
+    return true;
+}
+
+bool lastPresentedFrame(PresentedFrame* out) {
+    const os::null::Record& record = os::null::record();
+    if (record.frame.empty()) return false;
+    out->frame = &record.frame;
+    out->shown = &record.shown;
+    out->changedRows = record.changedRows;
+    return true;
+}
+
+bool deviceTileCounts(std::uint64_t* shaded, std::uint64_t* reused) {
+    const d3d9::TileCounts counts = d3d9::tileCounts();
+    *shaded = counts.shaded;
+    *reused = counts.reused;
+    return true;
 }
 
 }  // namespace tools

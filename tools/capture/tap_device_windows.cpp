@@ -1,5 +1,6 @@
 // The forwarding device on Windows: every method of IDirect3DDevice9 goes to
-// the real device. See frame_tap.h.
+// the real device, whose presented frames only the display sees. See
+// frame_tap.h.
 #include <new>
 
 #include "capture/frame_tap.h"
@@ -32,7 +33,9 @@ public:
                                       HWND hDestWindowOverride,
                                       const RGNDATA* pDirtyRegion) override {
         tapPresent(device_, tap_);
-        return device_->Present(pSourceRect, pDestRect, hDestWindowOverride, pDirtyRegion);
+        const HRESULT result = device_->Present(pSourceRect, pDestRect, hDestWindowOverride, pDirtyRegion);
+        tapPresented(tap_, result);
+        return result;
     }
 
     QUOREL_FORWARD(HRESULT, TestCooperativeLevel, (), ())
@@ -222,5 +225,9 @@ private:
 IDirect3DDevice9* newTapDevice(IDirect3DDevice9* device, FrameTap* tap) {
     return new (std::nothrow) TapDevice(device, tap);
 }
+
+bool keepPresentedFrames() { return false; }
+bool lastPresentedFrame(PresentedFrame*) { return false; }
+bool deviceTileCounts(std::uint64_t*, std::uint64_t*) { return false; }
 
 }  // namespace tools

@@ -32,6 +32,8 @@ struct HeadlessSetup {
 
 // Must run before the window is created.
 void prepareHeadless(const HeadlessSetup& setup);
+// Moves the fixed clock on by `ms` (it wraps as timeGetTime does).
+void advanceFixedClock(std::uint32_t ms);
 
 // Whether prepareHeadless can fix the clock and unpace Present here; the
 // tools say so in their help when it cannot.

@@ -42,6 +42,8 @@ void prepareHeadless(const HeadlessSetup& setup) {
     if (setup.deviceReuse >= 0) setenv("QUOREL_DEVICE_REUSE", setup.deviceReuse != 0 ? "1" : "0", 1);
 }
 
+void advanceFixedClock(std::uint32_t ms) { seams::advanceClockMs(ms); }
+
 bool canFixClock() { return true; }
 bool canUnpacePresent() { return true; }
 bool canSetReuse() { return true; }

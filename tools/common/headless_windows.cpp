@@ -58,6 +58,8 @@ void prepareHeadless(const HeadlessSetup& setup) {
     g_clock.fixedMs = setup.clockMs;
 }
 
+void advanceFixedClock(std::uint32_t ms) { g_clock.fixedMs += ms; }
+
 bool canFixClock() { return true; }
 bool canUnpacePresent() { return false; }
 bool canSetReuse() { return false; }

@@ -153,26 +153,75 @@ bool parseKeyName(const std::string& name, DWORD* virtualKey) {
     return false;
 }
 
-bool parseKeyList(const std::string& text, std::vector<DWORD>* keys, std::string* error) {
-    std::vector<DWORD> parsed;
-    std::string name;
+namespace {
+
+// The items of a list separated by spaces, commas or tabs.
+std::vector<std::string> listItems(const std::string& text) {
+    std::vector<std::string> items;
+    std::string item;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const char c = i < text.size() ? text[i] : ' ';
         if (c != ' ' && c != ',' && c != '\t') {
-            name += c;
+            item += c;
             continue;
         }
-        if (name.empty()) continue;
+        if (!item.empty()) items.push_back(item);
+        item.clear();
+    }
+    return items;
+}
+
+bool keyItem(const std::string& name, DWORD* key, std::string* error) {
+    if (parseKeyName(name, key)) return true;
+    *error = "unknown key '" + name + "' (keys are letters, digits, Space, Up, Down, Left, Right, Escape)";
+    return false;
+}
+
+bool frameItem(const std::string& text, std::uint64_t* frame, std::string* error) {
+    if (parseCount(text, kMaxFrames, frame) && *frame >= 1) return true;
+    *error = "'" + text + "' is not a frame number from 1 to " + std::to_string(kMaxFrames);
+    return false;
+}
+
+}  // namespace
+
+bool parseKeyList(const std::string& text, std::vector<DWORD>* keys, std::string* error) {
+    std::vector<DWORD> parsed;
+    for (const std::string& name : listItems(text)) {
         DWORD key = 0;
-        if (!parseKeyName(name, &key)) {
-            *error = "unknown key '" + name +
-                     "' (keys are letters, digits, Space, Up, Down, Left, Right, Escape)";
-            return false;
-        }
+        if (!keyItem(name, &key, error)) return false;
         parsed.push_back(key);
-        name.clear();
     }
     *keys = parsed;
+    return true;
+}
+
+bool parseTimedKeys(const std::string& text, std::vector<TimedKey>* keys, std::string* error) {
+    std::vector<TimedKey> parsed;
+    for (const std::string& item : listItems(text)) {
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos) {
+            *error = "'" + item + "' is not FRAME:KEY";
+            return false;
+        }
+        TimedKey timed;
+        if (!frameItem(item.substr(0, colon), &timed.frame, error) ||
+            !keyItem(item.substr(colon + 1), &timed.key, error))
+            return false;
+        parsed.push_back(timed);
+    }
+    *keys = parsed;
+    return true;
+}
+
+bool parseFrameList(const std::string& text, std::vector<std::uint64_t>* frames, std::string* error) {
+    std::vector<std::uint64_t> parsed;
+    for (const std::string& item : listItems(text)) {
+        std::uint64_t frame = 0;
+        if (!frameItem(item, &frame, error)) return false;
+        parsed.push_back(frame);
+    }
+    *frames = parsed;
     return true;
 }
 
@@ -180,8 +229,10 @@ bool parseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
                          std::string* error) {
     CaptureOptions result;
     std::vector<Option> split;
-    if (!splitOptions(args, {"frames", "keys", "ticks", "clock-ms", "assets", "out"}, &result.help,
-                      &split, error))
+    if (!splitOptions(args,
+                      {"frames", "keys", "ticks", "clock-ms", "assets", "out", "keys-at", "ticks-at",
+                       "clock-step-ms", "hashes"},
+                      &result.help, &split, error))
         return false;
     for (const Option& option : split) {
         bool ok = true;
@@ -200,11 +251,23 @@ bool parseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
             ok = pathOption(option, &result.assets, error);
         } else if (option.name == "out") {
             ok = pathOption(option, &result.out, error);
+        } else if (option.name == "keys-at") {
+            ok = parseTimedKeys(option.value, &result.keysAt, error);
+            if (!ok) *error = "--keys-at: " + *error;
+        } else if (option.name == "ticks-at") {
+            ok = parseFrameList(option.value, &result.ticksAt, error);
+            if (!ok) *error = "--ticks-at: " + *error;
+        } else if (option.name == "clock-step-ms") {
+            std::uint64_t step = 0;
+            ok = countOption(option, 0, 0xFFFFFFFFu, &step, error);
+            result.clockStepMs = static_cast<std::uint32_t>(step);
+        } else if (option.name == "hashes") {
+            ok = pathOption(option, &result.hashes, error);
         }
         if (!ok) return false;
     }
-    if (!result.help && result.out.empty()) {
-        *error = "--out FILE.png is required";
+    if (!result.help && result.out.empty() && result.hashes.empty()) {
+        *error = "--out FILE.png is required (or --hashes FILE)";
         return false;
     }
     *options = result;

@@ -11,6 +11,13 @@
 
 namespace tools {
 
+// A key pressed just before a given frame is drawn (1: the first).
+struct TimedKey {
+    std::uint64_t frame = 0;
+    DWORD key = 0;
+    bool operator==(const TimedKey& other) const { return frame == other.frame && key == other.key; }
+};
+
 struct CaptureOptions {
     bool help = false;
     std::uint64_t frames = 1;
@@ -19,7 +26,11 @@ struct CaptureOptions {
     bool clockGiven = false;
     std::uint32_t clockMs = 0;
     std::string assets;  // empty: the working directory
-    std::string out;
+    std::string out;     // may be empty when hashes is given
+    std::vector<TimedKey> keysAt;          // in the order given
+    std::vector<std::uint64_t> ticksAt;    // frames a timer tick comes before, in the order given
+    std::uint32_t clockStepMs = 0;         // the clock moves on this much after each frame
+    std::string hashes;                    // where to write one line per presented frame
 };
 
 struct BenchOptions {
@@ -56,6 +67,10 @@ bool parseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
 bool parseKeyName(const std::string& name, DWORD* virtualKey);
 // Names separated by spaces or commas; an empty list is no keys.
 bool parseKeyList(const std::string& text, std::vector<DWORD>* keys, std::string* error);
+// "FRAME:KEY" items separated by spaces or commas (frames from 1), and lists
+// of frames alike.
+bool parseTimedKeys(const std::string& text, std::vector<TimedKey>* keys, std::string* error);
+bool parseFrameList(const std::string& text, std::vector<std::uint64_t>* frames, std::string* error);
 // Decimal digits only, no sign, at most `max`.
 bool parseCount(const std::string& text, std::uint64_t max, std::uint64_t* value);
 // "WxH" (or "WXH"), each side 1 to kMaxSide.
