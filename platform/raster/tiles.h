@@ -21,6 +21,9 @@
 // whose new record is the same, and whose commands start with a colour
 // overwrite and a depth clear of the whole tile (so they do not depend on
 // what it held), is left as it is: executing it would write the same values.
+// A tile whose record changed is executed only over the pixels of the
+// commands that differ (see plan()); one that changed over most of its area
+// two frames in a row is executed whole without a record for a while.
 #pragma once
 
 #include "raster/raster.h"
