@@ -76,7 +76,8 @@ public:
         put(ps.texture);
         if (ps.texture) {
             const Texture& t = *ps.texture;
-            put(t.texels), put(t.width), put(t.height), put(t.pitch), put(t.hasAlpha), put(*t.version);
+            put(t.texels), put(t.width), put(t.height), put(t.pitch), put(t.hasAlpha);
+            if (t.version) put(*t.version);  // without one the tile is never kept (analyse)
         }
         // The states of a stage that is off are left out: they change no
         // pixel (the pixel loop of such a draw has no code for them), and a
