@@ -36,8 +36,8 @@ void setHook(Hook* hook);
 int liveObjects();
 
 // Tiles executed, tiles whose pixels were kept from the frame before and
-// triangles found hidden in a tile, by
-// every device of the process so far (for tests and benchmarks).
+// triangles found hidden in a tile, by every device of the process so far
+// (for tests and benchmarks).
 struct TileCounts {
     unsigned long long shaded = 0;
     unsigned long long reused = 0;

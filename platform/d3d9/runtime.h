@@ -22,7 +22,8 @@ namespace d3d9 {
 // ---- Bookkeeping ------------------------------------------------------------------
 // Every object of the runtime counts itself in and out (see hook.h, liveObjects).
 void countObject(int delta);
-// Tiles shaded and reused by a flush (see hook.h, tileCounts).
+// Tiles shaded and reused and triangles found hidden by a flush (see hook.h,
+// tileCounts).
 void countTiles(int shaded, int reused, int hidden);
 
 // The reference count of an object that is deleted when its last reference

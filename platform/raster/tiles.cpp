@@ -37,6 +37,13 @@ Rect intersect(const Rect& a, const Rect& b) {
 
 bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// The smallest rectangle holding both (an empty one holds nothing).
+Rect unite(const Rect& a, const Rect& b) {
+    if (empty(a)) return b;
+    if (empty(b)) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
 bool sameRect(const Rect& a, const Rect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -497,14 +504,9 @@ Rect TiledFrame::Impl::difference(const Memory& old, const Rect& area, Planned* 
 
     // First by the items' bounds: when they reach over much of the tile,
     // walking their pixels row by row would cost more than it saves.
-    Rect bounds = {area.right, area.bottom, area.left, area.top};
-    auto grow = [&](const Rect& box) {
-        if (empty(box)) return;
-        bounds = {std::min(bounds.left, box.left), std::min(bounds.top, box.top), std::max(bounds.right, box.right),
-                  std::max(bounds.bottom, box.bottom)};
-    };
-    for (std::size_t i = prefix; i < oldCount - suffix; ++i) grow(old.items[i].box);
-    for (std::size_t j = prefix; j < newCount - suffix; ++j) grow(scratchItems[j].box);
+    Rect bounds = {0, 0, 0, 0};
+    for (std::size_t i = prefix; i < oldCount - suffix; ++i) bounds = unite(bounds, old.items[i].box);
+    for (std::size_t j = prefix; j < newCount - suffix; ++j) bounds = unite(bounds, scratchItems[j].box);
     const long tileArea = long(area.right - area.left) * (area.bottom - area.top);
     if (empty(bounds) || long(bounds.right - bounds.left) * (bounds.bottom - bounds.top) * 2 > tileArea ||
         (oldCount - suffix - prefix) + (newCount - suffix - prefix) > kMaxRowWalks) {
@@ -534,12 +536,8 @@ Rect TiledFrame::Impl::difference(const Memory& old, const Rect& area, Planned* 
     };
     for (std::size_t i = prefix; i < oldCount - suffix; ++i) add(old.items[i], old.record.data());
     for (std::size_t j = prefix; j < newCount - suffix; ++j) add(scratchItems[j], scratch.data());
-    Rect dirty = {area.right, area.bottom, area.left, area.top};
-    for (int r = 0; r < rows; ++r) {
-        if (out->x0[r] >= out->x1[r]) continue;
-        dirty = {std::min(dirty.left, out->x0[r]), std::min(dirty.top, area.top + r), std::max(dirty.right, out->x1[r]),
-                 area.top + r + 1};
-    }
+    Rect dirty = {0, 0, 0, 0};
+    for (int r = 0; r < rows; ++r) dirty = unite(dirty, {out->x0[r], area.top + r, out->x1[r], area.top + r + 1});
     return dirty;
 }
 
@@ -600,10 +598,7 @@ int TiledFrame::plan() {
             ++m.reused;
             m.planned.pop_back();
         } else {
-            Rect& changed = memory.changed;
-            changed = empty(changed) ? rect
-                                     : Rect{std::min(changed.left, rect.left), std::min(changed.top, rect.top),
-                                            std::max(changed.right, rect.right), std::max(changed.bottom, rect.bottom)};
+            memory.changed = unite(memory.changed, rect);
         }
         memory.known = independent;
         if (independent) {

@@ -40,6 +40,12 @@ void boxDepth(const Triangle& tri, const Rect& box, int* qmin, int* qmax) {
     *qmax = hi <= 0.0 ? 0 : hi >= kDepthMax ? kDepthMax : int(hi);
 }
 
+// A triangle's bounding box within rows [area.top, bottom) of the tile.
+Rect boxIn(const Triangle& tri, const Rect& area, int bottom) {
+    return {std::max(tri.minX, area.left), std::max(tri.minY, area.top), std::min(tri.maxX + 1, area.right),
+            std::min(tri.maxY + 1, bottom)};
+}
+
 }  // namespace
 
 // ---- Rows of pieces ---------------------------------------------------------------------
@@ -271,9 +277,8 @@ void HiddenTriangles::measureBoxes(const Rect& area, int groups, const TriangleR
         for (int g = 0; g < groups; ++g) {
             DrawGeometry::TriangleGroup& out = perTriangle_[std::size_t(k) * std::size_t(groups) + std::size_t(g)];
             out = {0, 0, 0, kDepthMax};
-            const Rect box = {std::max(tri.minX, area.left), std::max(tri.minY, area.top + g * kGroupRows),
-                              std::min(tri.maxX + 1, area.right),
-                              std::min({tri.maxY + 1, area.top + (g + 1) * kGroupRows, bottom})};
+            const int top = area.top + g * kGroupRows;
+            const Rect box = boxIn(tri, {area.left, top, area.right, area.bottom}, std::min(top + kGroupRows, bottom));
             if (box.left >= box.right || box.top >= box.bottom) continue;
             out.x0 = box.left, out.x1 = box.right;
             boxDepth(tri, box, &out.qmin, &out.qmax);
@@ -351,8 +356,7 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
             hidden[i] = 1;
             if (drawBehind) continue;
             const Triangle& tri = *triangles[i].tri;
-            const Rect box = {std::max(tri.minX, area.left), std::max(tri.minY, area.top),
-                              std::min(tri.maxX + 1, area.right), std::min(tri.maxY + 1, bottom)};
+            const Rect box = boxIn(tri, area, bottom);
             if (box.left >= box.right || box.top >= box.bottom) continue;  // no pixel here at all
             if (rejectsFarther) {
                 const int stored = boxBound(box);
@@ -449,8 +453,7 @@ void HiddenTriangles::find(const Rect& area, const TriangleRef* triangles, int c
         for (int i = run.first; i < run.end; ++i) {
             if (hidden[i]) continue;
             const Triangle& tri = *triangles[i].tri;
-            const Rect box = {std::max(tri.minX, area.left), std::max(tri.minY, area.top),
-                              std::min(tri.maxX + 1, area.right), std::min(tri.maxY + 1, bottom)};
+            const Rect box = boxIn(tri, area, bottom);
             bool over = true;
             for (int g = (box.top - area.top) / kGroupRows; g <= (box.bottom - 1 - area.top) / kGroupRows && over; ++g)
                 over = over_[g].covers(box.left, box.right, 1);

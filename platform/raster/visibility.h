@@ -9,9 +9,10 @@
 //   (no blend, no alpha test, every colour bit and the depth written) whose
 //   depth test passes whatever was drawn before it, so that pixel's colour
 //   and depth no longer depend on anything earlier.
-// The decision is conservative: depth is bounded per span from the depth
-// plane with a margin for the pixel loop's float stepping, and coverage is
-// kept as a few intervals per row, merged or dropped on the safe side.
+// The decision is conservative: depth is bounded per group of rows from the
+// depth plane with a margin for the pixel loop's float stepping, and
+// coverage is kept as a few intervals per group of rows, merged or dropped
+// on the safe side.
 // A run's pixels are those the pixel loop shades, so the decisions hold for
 // exactly the spans coverRows gives over the tile.
 #pragma once
