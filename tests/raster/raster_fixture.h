@@ -3,7 +3,7 @@
 
 #include "raster/pixel_impl.h"
 #include "raster/raster.h"
-#include "raster/simd_scalar.h"
+#include "raster/lanes/simd_scalar.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "raster/pixel_impl.h"
 
 #if defined(__AVX2__)
-#include "raster/simd_avx2.h"
+#include "raster/lanes/simd_avx2.h"
 
 #include <cassert>
 

@@ -3,7 +3,7 @@
 #include "raster/pixel_impl.h"
 
 #if defined(__wasm_simd128__)
-#include "raster/simd_wasm.h"
+#include "raster/lanes/simd_wasm.h"
 
 #include <cassert>
 

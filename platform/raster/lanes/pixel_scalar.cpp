@@ -1,7 +1,7 @@
 // The scalar reference span table: the same pixel loop one pixel at a time.
 // In its own file so the variant tables compile in parallel.
 #include "raster/pixel_impl.h"
-#include "raster/simd_scalar.h"
+#include "raster/lanes/simd_scalar.h"
 
 #include <cassert>
 

@@ -2,7 +2,7 @@
 // stands in.
 #include "raster/pixel_impl.h"
 #if defined(__SSE2__)
-#include "raster/simd_sse2.h"
+#include "raster/lanes/simd_sse2.h"
 #endif
 
 #include <cassert>
