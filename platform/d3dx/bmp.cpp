@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <utility>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace image {
 
@@ -347,46 +349,52 @@ bool decodeRle(const std::uint8_t* data, std::size_t size, const Layout& l, Imag
 
 }  // namespace
 
+// Only a regular file is read. Anything else behind the name (a FIFO, a
+// socket, a device node, a directory) fails like a missing file: a FIFO
+// would block the open until a writer comes and then feed whatever it is
+// given, a device can be endless or have effects on being opened. The name
+// is looked at once before opening, so that a device is not even opened
+// (opening some has effects of its own); what decides is the descriptor's
+// own type, so a name swapped between that look and the open still cannot
+// bring anything else in. The open itself never blocks (O_NONBLOCK: a FIFO
+// slipped in meanwhile opens at once, and is then refused).
 Status readFile(const char* path, std::vector<std::uint8_t>* out) {
     if (path == nullptr || out == nullptr) return Status::NotFound;
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return Status::NotFound;
-    std::vector<std::uint8_t> bytes;
-    // A regular file tells its size up front: refuse an oversized one before
-    // reading any of it. Anything else is capped while it is read.
     struct stat info {};
-    if (fstat(fileno(f), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            std::fclose(f);
-            return Status::NotFound;
-        }
-        if (S_ISREG(info.st_mode)) {
-            if (std::uint64_t(info.st_size) > kMaxFileBytes) {
-                std::fclose(f);
-                return Status::InvalidData;
-            }
-            bytes.reserve(std::size_t(info.st_size));
-        }
-    }
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return Status::NotFound;
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Status::NotFound;
+    const auto fail = [fd](Status status) {
+        close(fd);
+        return status;
+    };
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail(Status::NotFound);
+    // A regular file tells its size up front: refuse an oversized one before
+    // reading any of it. One that grows while it is read is capped too.
+    if (std::uint64_t(info.st_size) > kMaxFileBytes) return fail(Status::InvalidData);
+    // Blocking reads from here on: a regular file may still answer "try
+    // again" to a non-blocking read (a network file system, a lease).
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(Status::NotFound);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(std::size_t(info.st_size));
     std::uint8_t chunk[1 << 16];
-    Status status = Status::Ok;
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
-        if (got > 0) {
-            if (bytes.size() + got > kMaxFileBytes) {
-                status = Status::InvalidData;
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + got);
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(Status::NotFound);
         }
-        if (got < sizeof chunk) {
-            if (std::ferror(f)) status = Status::NotFound;
-            break;
-        }
+        if (got == 0) break;
+        if (bytes.size() + std::size_t(got) > kMaxFileBytes) return fail(Status::InvalidData);
+        bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    std::fclose(f);
-    if (status == Status::Ok) *out = std::move(bytes);
-    return status;
+    close(fd);
+    *out = std::move(bytes);
+    return Status::Ok;
 }
 
 Status decodeBmp(const std::uint8_t* data, std::size_t size, Image* out) {

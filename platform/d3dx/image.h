@@ -43,7 +43,9 @@ enum class Status {
     InvalidData,   // malformed, truncated, unsupported or too large
 };
 
-// Reads a whole file (at most kMaxFileBytes).
+// Reads a whole regular file (at most kMaxFileBytes; InvalidData past it).
+// Anything else behind the name (a FIFO, a socket, a device, a directory, a
+// dangling link) is NotFound, as a missing file, and never blocks.
 Status readFile(const char* path, std::vector<std::uint8_t>* out);
 
 // Decodes a Windows bitmap held in memory. On failure *out is left untouched.

@@ -271,7 +271,7 @@ TEST_F(DeviceTest, BackgroundOfAnySizeFillsTheProgramsSurface) {
 
 struct BadFile {
     const char* name;
-    std::function<void(const TempFile&)> make;  // leaves the path absent, a directory, or junk
+    std::function<void(const TempFile&)> make;  // leaves the path absent, a directory, a FIFO or junk
 };
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
@@ -313,6 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"Missing", [](const TempFile&) {}},
         BadFile{"Directory", [](const TempFile& f) { mkdir(f.path(), 0700); }},
+        // Without a writer: opening it to read would wait for one forever.
+        BadFile{"Fifo", [](const TempFile& f) { mkfifo(f.path(), 0600); }},
         BadFile{"Empty", [](const TempFile& f) { WriteBytes(f, {}); }},
         BadFile{"NotABitmap", [](const TempFile& f) { WriteBytes(f, {'P', 'N', 'G', 0, 1, 2}); }},
         BadFile{"Truncated",
