@@ -1,7 +1,8 @@
-// The SDL backend on X11: the end of the program when the display goes away
-// (the X server stopped, the desktop session ended, a forwarded display
-// dropped).
+// The SDL backend: the end of the program when the display goes away (the X
+// server or the Wayland compositor stopped, the desktop session ended, a
+// forwarded display dropped).
 //
+// ---- X11
 // Xlib reports a broken connection once, through its IO error handler, from
 // inside whichever Xlib call found the connection dead (here always one SDL
 // made on the window's thread, from the main loop or a message box's loop).
@@ -21,13 +22,35 @@
 // the server. Exit handlers and static destructors do not run: SDL_Quit is
 // among them, and the other libraries' exit code is not ours to trust with a
 // dead connection.
+//
+// ---- Wayland
+// libwayland has no handler to call: a read that finds the socket closed (the
+// compositor ended, or dropped this client), a failed write or a protocol
+// error marks the connection as failed for good, and from then on every call
+// that would use it returns -1 at once; wl_display_get_error tells the error.
+// SDL 2.26 meets that -1 in its event pump and posts one SDL_QUIT, which is
+// also what a SIGINT or SIGTERM posts. So the quit event alone cannot tell a
+// lost display from a termination request, and a close request made of it
+// ended the program silently, as if the user had closed the window. The
+// connection's own error state does tell them apart and cannot be missed:
+// the backend looks at it after every round of SDL's events (a lock and a
+// load inside libwayland), which always comes before the quit event reaches
+// the program or a message box. The connection is the one SDL made; its
+// pointer comes from the first window's system information and stays valid
+// until SDL's video ends, which is at the process's exit. The ending is the
+// X11 one, for the same reasons: one line, exit code 0, no exit handlers
+// (SDL_Quit would tear down EGL and the window on a connection that is gone).
 #include "os/display_lost_sdl.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <errno.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace os::x11 {
 namespace {
@@ -50,3 +73,31 @@ int onConnectionLost(Display* display) {
 void endOnDisplayLoss() { XSetIOErrorHandler(onConnectionLost); }
 
 }  // namespace os::x11
+
+namespace os::wayland {
+namespace {
+
+wl_display* g_display = nullptr;
+
+}  // namespace
+
+void watchDisplay(SDL_Window* window) {
+    if (g_display != nullptr || window == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
+        g_display = info.info.wl.display;
+}
+
+void endIfDisplayLost() {
+    if (g_display == nullptr || wl_display_get_error(g_display) == 0) return;
+    // The name the connection was made by: WAYLAND_DISPLAY, wayland-0 without it.
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || name[0] == '\0') name = "wayland-0";
+    std::fprintf(stderr, "%s: display lost (the connection to Wayland compositor %s broke); ending.\n",
+                 program_invocation_short_name, name);
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+}  // namespace os::wayland

@@ -1,6 +1,8 @@
-// The SDL backend on X11: ending when the display goes away. Only the
-// backend's own files include this.
+// The SDL backend on X11 and Wayland: ending when the display goes away.
+// Only the backend's own files include this.
 #pragma once
+
+struct SDL_Window;
 
 namespace os::x11 {
 
@@ -10,3 +12,16 @@ namespace os::x11 {
 void endOnDisplayLoss();
 
 }  // namespace os::x11
+
+namespace os::wayland {
+
+// Learns the Wayland connection from a window SDL made (SDL keeps one for all
+// its windows). Does nothing on another driver or once it is known.
+void watchDisplay(SDL_Window* window);
+
+// Ends the process as on X11 (one line, exit code 0) when the Wayland
+// connection learnt above has broken; returns at once otherwise. Called after
+// each round of SDL's events.
+void endIfDisplayLost();
+
+}  // namespace os::wayland

@@ -365,6 +365,9 @@ void drainEvents() {
             mainWindowEvent(ev);
         }
     }
+    // A quit event may have been SDL's report of a broken Wayland connection:
+    // that ends the program here, before a box or the window acts on it.
+    wayland::endIfDisplayLost();
 }
 
 bool sdlDisplayInfo(DisplayInfo* out) {
@@ -408,6 +411,7 @@ bool sdlOpenWindow(const char* title, int x, int y, int clientWidth, int clientH
     g_sdl.window = SDL_CreateWindow(title, sx, sy, std::max(1, clientWidth), std::max(1, clientHeight),
                                     SDL_WINDOW_HIDDEN | (resizable ? SDL_WINDOW_RESIZABLE : 0));
     if (g_sdl.window == nullptr) return false;
+    wayland::watchDisplay(g_sdl.window);
     scaleWindow(g_sdl.window, clientWidth, clientHeight);
     g_sdl.windowId = SDL_GetWindowID(g_sdl.window);
     g_sdl.events.clear();
@@ -506,6 +510,7 @@ void sdlMessageBox(const char* text, const char* caption, bool warningIcon, void
     SDL_Window* window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           box.layout.width, box.layout.height, SDL_WINDOW_HIDDEN);
     if (window == nullptr) return;
+    wayland::watchDisplay(window);
     scaleWindow(window, box.layout.width, box.layout.height);
     if (g_sdl.scale != 1.0) SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowWindow(window);

@@ -1,7 +1,7 @@
 # Shared by the scripts: what the project needs from Debian, and how to get it.
 # Sourced, not run.
 
-QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libgtest-dev libgmock-dev
+QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libwayland-dev libgtest-dev libgmock-dev
                        libbenchmark-dev libstb-dev)
 QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox wmctrl weston libegl-mesa0)
 # Building the Debian package (cpack's dependency scan) and checking it.

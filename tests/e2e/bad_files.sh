@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Each of the ten bitmaps in turn replaced by a truncated file, an empty file,
-# a directory and a file claiming absurd dimensions: every time the demo
-# reports the failure of its loading step, once, and ends with exit code 0.
+# a directory, a file claiming absurd dimensions and a named pipe (FIFO) that
+# nobody writes to: every time the demo reports the failure of its loading
+# step, once, and ends with exit code 0 (one that waits on the pipe fails
+# after 20 s).
 # The message boxes are not what is tested here, so the demo runs on SDL's
 # dummy video driver, where a box is echoed to standard error and returns at
-# once; forty runs then take seconds.
+# once; fifty runs then take about a minute.
 . "$(dirname "$0")/lib/common.bash"
 export SDL_VIDEODRIVER=dummy
 
@@ -38,6 +40,9 @@ break_file() {
       cp "$QUOREL_BIN/$1" "$path"
       put32 "$path" 18 1000000
       put32 "$path" 22 1000000 ;;
+    fifo)
+      rm -f "$path"
+      mkfifo "$path" ;;
   esac
 }
 
@@ -45,7 +50,7 @@ runs=0
 for f in "${files[@]}"; do
   expected="Osterly - Error: Couldn't load textures."
   [ "$f" = Background.bmp ] && expected="Osterly - Error: Couldn't load background bitmap."
-  for kind in truncated empty directory absurd; do
+  for kind in truncated empty directory absurd fifo; do
     rm -rf "$E2E_WORK/run"
     prepare_assets
     break_file "$f" "$kind"
@@ -57,5 +62,5 @@ for f in "${files[@]}"; do
     runs=$((runs + 1))
   done
 done
-[ $runs -eq 40 ] || fail "ran $runs cases, expected 40"
+[ $runs -eq 50 ] || fail "ran $runs cases, expected 50"
 echo "ok: $runs broken files, each reported and survived"
