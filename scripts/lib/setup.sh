@@ -3,7 +3,7 @@
 
 QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libwayland-dev libgtest-dev libgmock-dev
                        libbenchmark-dev libstb-dev)
-QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox wmctrl weston libegl-mesa0)
+QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox wmctrl weston libegl-mesa0 python3)
 # Building the Debian package (cpack's dependency scan) and checking it.
 QUOREL_PACKAGE_PACKAGES=(dpkg-dev file)
 QUOREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
