@@ -15,13 +15,21 @@ void endOnDisplayLoss();
 
 namespace os::wayland {
 
+// From here on, the Wayland connection SDL's video opened going away ends the
+// process as on X11 (one line on standard error, exit code 0), whatever the
+// window's thread is doing: a thread watches the connection. Called once SDL's
+// video is up; does nothing on another driver.
+void watchConnection();
+
 // Learns the Wayland connection from a window SDL made (SDL keeps one for all
-// its windows). Does nothing on another driver or once it is known.
+// its windows), for the check below, and starts the watch if watchConnection
+// could not find it. Does nothing on another driver or once it is known.
 void watchDisplay(SDL_Window* window);
 
-// Ends the process as on X11 (one line, exit code 0) when the Wayland
-// connection learnt above has broken; returns at once otherwise. Called after
-// each round of SDL's events.
+// Ends the process as above when the Wayland connection learnt from a window
+// has broken; returns at once otherwise. Called after each round of SDL's
+// events, so that a quit event that only reports the loss is not taken for a
+// termination request.
 void endIfDisplayLost();
 
 }  // namespace os::wayland

@@ -135,6 +135,9 @@ bool ensureVideo() {
                 SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             SDL_StopTextInput();  // characters come from the key table, not an input method
             std::atexit(SDL_Quit);
+            // After SDL_Quit is registered: the watch is told of a normal
+            // exit before SDL closes the connection.
+            wayland::watchConnection();
         }
     }
     return g_sdl.videoReady;
