@@ -20,9 +20,11 @@ class QuorelPage {
     this.dialog = document.querySelector('dialog.message');
     this.context = this.canvas.getContext('2d');
     this.scratch = null;  // for frames of another size than the canvas
+    this.image = null;    // the program's frame, as the canvas takes it
     this.events = [];
     this.frames = 0;      // animation frames the browser has run
     this.framesShown = 0; // frames the program has put on the canvas
+    this.firstFrameMs = null;  // when the first one went there, from navigation
     this.messageIsOpen = false;
     this.state = 'loading';
 
@@ -80,19 +82,44 @@ class QuorelPage {
     if (this.state !== 'ended' && this.state !== 'failed') this.closeWindow();
   }
   nextEvent() { return this.events.shift(); }
-  showFrame(rgba, width, height) {
-    const image = new ImageData(rgba, width, height);
-    if (width === this.canvas.width && height === this.canvas.height) {
-      this.context.putImageData(image, 0, 0);
-    } else {
+  // Puts rows of the program's frame on the canvas: the frame is width x
+  // height RGBA bytes at heap[offset...], and rows[first...] holds count
+  // (top, bottom) pairs, the only rows that changed. The ImageData that
+  // views the frame is kept while the program's memory stays where it is,
+  // so a frame allocates nothing; a memory the page cannot view (shared with
+  // workers) is copied, its changed rows only.
+  showRows(heap, offset, width, height, rows, first, count) {
+    let image = this.image;
+    if (!image || this.imageHeap !== heap.buffer || this.imageOffset !== offset ||
+        image.width !== width || image.height !== height) {
+      this.imageShared = typeof SharedArrayBuffer !== 'undefined' && heap.buffer instanceof SharedArrayBuffer;
+      image = this.imageShared ? new ImageData(width, height)
+                               : new ImageData(new Uint8ClampedArray(heap.buffer, offset, width * height * 4), width, height);
+      this.image = image;
+      this.imageHeap = heap.buffer;
+      this.imageOffset = offset;
+    }
+    const whole = width === this.canvas.width && height === this.canvas.height;
+    let target = this.context;
+    if (!whole) {
       // Stretched over the whole client area, as the desktop window does.
       if (!this.scratch) this.scratch = document.createElement('canvas');
-      this.scratch.width = width;
-      this.scratch.height = height;
-      this.scratch.getContext('2d').putImageData(image, 0, 0);
-      this.context.drawImage(this.scratch, 0, 0, this.canvas.width, this.canvas.height);
+      if (this.scratch.width !== width || this.scratch.height !== height) {
+        this.scratch.width = width;
+        this.scratch.height = height;
+      }
+      target = this.scratch.getContext('2d');
     }
-    this.framesShown++;
+    for (let i = 0; i < count; ++i) {
+      const top = rows[first + 2 * i];
+      const bottom = rows[first + 2 * i + 1];
+      if (this.imageShared) {
+        image.data.set(heap.subarray(offset + top * width * 4, offset + bottom * width * 4), top * width * 4);
+      }
+      target.putImageData(image, 0, 0, 0, top, width, bottom - top);
+    }
+    if (!whole && count > 0) this.context.drawImage(this.scratch, 0, 0, this.canvas.width, this.canvas.height);
+    if (this.framesShown++ === 0) this.firstFrameMs = performance.now();
   }
   showMessage(text, caption, warning) {
     this.dialog.querySelector('.message-caption').textContent = caption;

@@ -44,9 +44,12 @@ EM_JS(int, web_next_event, (int* out, char* code, int codeSize), {
     return 1;
 });
 
-// Shows width x height RGBA bytes on the canvas.
-EM_JS(void, web_show_frame, (const std::uint8_t* rgba, int width, int height), {
-    Module.quorelPage.showFrame(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+// Puts rows of the width x height RGBA frame at rgba on the canvas: the
+// count ranges at rows (top, bottom pairs), the rest of the canvas keeps what
+// it showed. The page keeps its view of the frame between calls, so a frame
+// allocates nothing on either side.
+EM_JS(void, web_show_rows, (const std::uint8_t* rgba, int width, int height, const int* rows, int count), {
+    Module.quorelPage.showRows(HEAPU8, rgba, width, height, HEAP32, rows >> 2, count);
 });
 
 // How many animation frames the browser has run since the page started.
@@ -110,7 +113,10 @@ struct WebState {
     bool windowOpen = false;
     int clientWidth = 0;
     int clientHeight = 0;
-    std::vector<std::uint8_t> rgba;  // the frame in the canvas's byte order
+    std::vector<std::uint32_t> rgba;  // the frame in the canvas's byte order (RGBA in memory)
+    int rgbaWidth = 0;
+    int rgbaHeight = 0;
+    std::vector<RowRange> rows;       // the ranges handed to the page
     double framesAtLastPresent = -1;
     int boxDepth = 0;                // open message boxes
 };
@@ -134,6 +140,8 @@ bool webOpenWindow(const char* title, int, int, int clientWidth, int clientHeigh
     g_web.clientWidth = clientWidth;
     g_web.clientHeight = clientHeight;
     g_web.framesAtLastPresent = -1;
+    g_web.rgbaWidth = 0;  // a new canvas holds nothing yet
+    g_web.rgbaHeight = 0;
     return true;
 }
 
@@ -194,25 +202,49 @@ bool webPollEvent(Event* out) {
     return false;
 }
 
-// Puts the frame on the canvas, then lets the browser run until it has
-// shown a frame since the previous present: at most one present per display
-// frame, and the page gets control at least once per present.
-// The page's canvas takes whole frames: the changed rows are not used.
-void webPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels, const RowRange*, int) {
-    if (!g_web.windowOpen) return;
-    g_web.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    std::uint8_t* out = g_web.rgba.data();
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels;
-        for (int x = 0; x < width; ++x, out += 4) {
-            const std::uint32_t p = row[x];
-            out[0] = static_cast<std::uint8_t>(p >> 16);
-            out[1] = static_cast<std::uint8_t>(p >> 8);
-            out[2] = static_cast<std::uint8_t>(p);
-            out[3] = 0xFF;  // the top byte of X8R8G8B8 means nothing: the canvas shows it opaque
-        }
+// X8R8G8B8 (B, G, R, X in memory) to the canvas's R, G, B, A with A opaque:
+// the top byte of X8R8G8B8 means nothing. A loop the compiler turns into
+// vector shuffles.
+void toCanvasOrder(const std::uint32_t* in, std::uint32_t* out, int count) {
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t p = in[x];
+        out[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
     }
-    web_show_frame(g_web.rgba.data(), width, height);
+}
+
+// Puts the rows that changed on the canvas (converted into a frame buffer
+// kept from one present to the next), then lets the browser run until it
+// has shown a frame since the previous present: at most one present per
+// display frame, and the page gets control at least once per present.
+void webPresent(const std::uint32_t* pixels, int width, int height, int pitchPixels, const RowRange* changed,
+                int changedCount) {
+    if (!g_web.windowOpen) return;
+    const RowRange all = {0, height};
+    if (width != g_web.rgbaWidth || height != g_web.rgbaHeight) {
+        // A new size: the page has nothing of this frame yet.
+        g_web.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        g_web.rgbaWidth = width;
+        g_web.rgbaHeight = height;
+        changed = nullptr;
+    }
+    if (changed == nullptr) {
+        changed = &all;
+        changedCount = 1;
+    }
+    if (g_web.rows.size() < static_cast<std::size_t>(changedCount)) g_web.rows.resize(changedCount);
+    int count = 0;
+    for (int i = 0; i < changedCount; ++i) {
+        const int top = changed[i].top < 0 ? 0 : changed[i].top;
+        const int bottom = changed[i].bottom > height ? height : changed[i].bottom;
+        if (top >= bottom) continue;
+        for (int y = top; y < bottom; ++y)
+            toCanvasOrder(pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels,
+                          g_web.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width);
+        g_web.rows[count++] = {top, bottom};
+    }
+    static_assert(sizeof(RowRange) == 2 * sizeof(int), "the page reads the ranges as pairs of ints");
+    web_show_rows(reinterpret_cast<const std::uint8_t*>(g_web.rgba.data()), width, height,
+                  reinterpret_cast<const int*>(g_web.rows.data()), count);
     if (web_frames_shown() == g_web.framesAtLastPresent) web_wait_frame();
     g_web.framesAtLastPresent = web_frames_shown();
 }

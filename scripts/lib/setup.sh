@@ -15,8 +15,9 @@ QUOREL_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 lib
                          libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1
                          libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1)
 # The web page (emscripten, and node for its tools) and its tests (headless
-# Chromium, driven from node with the npm packages in web/package-lock.json).
-QUOREL_WEB_PACKAGES=(emscripten nodejs chromium)
+# Chromium and Firefox, driven from node with the npm packages in
+# web/package-lock.json).
+QUOREL_WEB_PACKAGES=(emscripten nodejs chromium firefox-esr)
 
 # Installs the named Debian packages that are missing: with apt-get when
 # running as root, otherwise prints the exact command and stops.

@@ -1,94 +1,84 @@
-// Headless Chromium for the tests, driven over the DevTools protocol: a fresh
-// profile per browser, no network but the loopback server, and helpers to
-// load a page, wait for a condition, press keys and take screenshots.
+// The browser for the tests, headless, driven by puppeteer-core: Chromium
+// over the DevTools protocol, Firefox over WebDriver BiDi. QUOREL_BROWSER
+// picks it (chromium, the default, or firefox); each browser gets a fresh
+// profile and no network but the loopback server. Helpers load a page, wait
+// for a condition, press keys and take screenshots, the same in both.
 'use strict';
-const {spawn} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const CDP = require('chrome-remote-interface');
+const puppeteer = require('puppeteer-core');
 const {serve} = require('../serve.js');
 
 const kBinDir = path.resolve(process.env.QUOREL_WEB_BIN || path.join(__dirname, '..', '..', 'build-web', 'bin'));
-const kChromium = process.env.QUOREL_CHROMIUM || '/usr/bin/chromium';
+const kEngine = process.env.QUOREL_BROWSER || 'chromium';
+const kExecutables = {
+  chromium: process.env.QUOREL_CHROMIUM || '/usr/bin/chromium',
+  firefox: process.env.QUOREL_FIREFOX || '/usr/bin/firefox-esr',
+};
 
-async function launchChromium() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorel-chromium-'));
-  const child = spawn(kChromium, [
-    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-dev-shm-usage', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
-    '--window-size=1000,800', 'about:blank',
-  ], {stdio: ['ignore', 'ignore', 'pipe'], detached: true});
-  const port = await new Promise((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error('chromium did not start:\n' + text)), 30000);
-    child.stderr.on('data', (chunk) => {
-      text += chunk;
-      const m = /DevTools listening on ws:\/\/[^:]+:(\d+)\//.exec(text);
-      if (m) {
-        clearTimeout(timer);
-        resolve(Number(m[1]));
-      }
-    });
-    child.once('exit', (code) => reject(new Error(`chromium exited (${code}):\n${text}`)));
-  });
-  // Ends the browser's whole process group (its helpers too), then removes
-  // the profile.
-  const close = async () => {
-    const exited = new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
-    try {
-      process.kill(-child.pid, 'SIGTERM');
-    } catch (e) {
-      // already gone
-    }
-    await exited;
-    await new Promise((resolve) => setTimeout(resolve, 200));
+// Starts the browser; resolves to puppeteer's Browser, whose process() is
+// the leader of the browser's process group (its helpers are in the group).
+async function launchBrowser(engine = kEngine) {
+  if (!kExecutables[engine]) throw new Error(`no browser ${engine} (chromium or firefox)`);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `quorel-${engine}-`));
+  const common = {executablePath: kExecutables[engine], headless: true, userDataDir: profile,
+                  defaultViewport: {width: 1000, height: 800}, protocolTimeout: 600000};
+  const browser = engine === 'firefox'
+    ? await puppeteer.launch({...common, browser: 'firefox',
+                              extraPrefsFirefox: {'network.proxy.type': 0, 'app.update.enabled': false,
+                                                  'browser.shell.checkDefaultBrowser': false}})
+    : await puppeteer.launch({...common, browser: 'chrome', args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--disable-dev-shm-usage', '--window-size=1000,800',
+    ]});
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close().catch(() => {});
     fs.rmSync(profile, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
   };
-  return {port, close};
+  browser.engine = engine;
+  return browser;
 }
 
 // One browser and one server for a test file; page() opens a fresh tab.
-async function startBrowser() {
-  const server = await serve(kBinDir, 0);
-  const chromium = await launchChromium();
+async function startBrowser(options = {}) {
+  const server = await serve(kBinDir, 0, options);
+  const browser = await launchBrowser(options.engine);
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const tabs = [];
   return {
     base,
+    engine: browser.engine,
+    browser,
     async page(url) {
-      const target = await CDP.New({port: chromium.port, url: 'about:blank'});
-      const client = await CDP({port: chromium.port, target});
-      tabs.push(client);
-      const {Page, Runtime} = client;
+      const page = await browser.newPage();
       const logs = [];
-      Runtime.consoleAPICalled((e) => logs.push(e.args.map((a) => a.value).join(' ')));
-      Runtime.exceptionThrown((e) => logs.push('exception: ' + JSON.stringify(e.exceptionDetails)));
-      await Page.enable();
-      await Runtime.enable();
-      await client.Emulation.setFocusEmulationEnabled({enabled: true});
-      await Page.navigate({url: base + url});
-      await Page.loadEventFired();
-      return new Tab(client, logs);
+      page.on('console', (m) => logs.push(m.text()));
+      page.on('pageerror', (e) => logs.push('exception: ' + e.message));
+      if (browser.engine === 'chromium') {
+        // Headless Chromium's pages take keys only when focused.
+        const session = await page.createCDPSession();
+        await session.send('Emulation.setFocusEmulationEnabled', {enabled: true});
+      }
+      await page.goto(base + url, {waitUntil: 'load'});
+      return new Tab(page, logs);
     },
     async close() {
-      for (const client of tabs) await client.close().catch(() => {});
-      await chromium.close();
+      await browser.close();
+      server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
     },
   };
 }
 
 class Tab {
-  constructor(client, logs) {
-    this.client = client;
+  constructor(page, logs) {
+    this.page = page;
     this.logs = logs;
   }
   async evaluate(expression) {
-    const r = await this.client.Runtime.evaluate({expression, returnByValue: true, awaitPromise: true});
-    if (r.exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(r.exceptionDetails)}`);
-    return r.result.value;
+    return this.page.evaluate(expression);
   }
   // Polls the expression until it is truthy; fails with the page's log.
   async waitFor(expression, timeoutMs = 60000) {
@@ -100,13 +90,11 @@ class Tab {
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
-  // A key as the keyboard sends it: down (with the text it types, which is
-  // what activates a focused button on Enter), then up.
-  async press(code, key, keyCode) {
-    const base = {code, key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode};
-    const text = key === 'Enter' ? '\r' : key.length === 1 ? key : undefined;
-    await this.client.Input.dispatchKeyEvent({type: text ? 'keyDown' : 'rawKeyDown', text, ...base});
-    await this.client.Input.dispatchKeyEvent({type: 'keyUp', ...base});
+  // A key as the keyboard sends it, named by its KeyboardEvent.code: down
+  // (with the text it types, which is what activates a focused button on
+  // Enter), then up.
+  async press(code) {
+    await this.page.keyboard.press(code);
   }
   // The canvas's pixels as {width, height, rgba: Buffer}, read in the page.
   async canvasPixels() {
@@ -121,9 +109,8 @@ class Tab {
     return {width: r.width, height: r.height, rgba: Buffer.from(r.data, 'base64')};
   }
   async screenshot(file) {
-    const {data} = await this.client.Page.captureScreenshot({format: 'png'});
-    fs.writeFileSync(file, Buffer.from(data, 'base64'));
+    await this.page.screenshot({path: file});
   }
 }
 
-module.exports = {startBrowser, kBinDir};
+module.exports = {startBrowser, launchBrowser, kBinDir, kEngine};

@@ -105,7 +105,7 @@ test('K turns the background off; the page keeps the keys from scrolling', async
   const tab = await runningDemo();
   const withBackground = stillPixels('');
   const withoutBackground = stillPixels('K');
-  await tab.press('KeyK', 'k', 75);
+  await tab.press('KeyK');
   const shown = await tab.evaluate('Module.quorelPage.framesShown');
   await tab.waitFor(`Module.quorelPage.framesShown >= ${shown + 5}`);
   const frame = await tab.canvasPixels();
@@ -115,8 +115,8 @@ test('K turns the background off; the page keeps the keys from scrolling', async
   assert.ok(bestMatch(frame, withBackground) < 0.9, 'the background is still there');
   // Space and the arrows do not scroll a page that could scroll.
   await tab.evaluate("document.body.style.height = '5000px'");
-  await tab.press('Space', ' ', 32);
-  await tab.press('ArrowDown', 'ArrowDown', 40);
+  await tab.press('Space');
+  await tab.press('ArrowDown');
   assert.strictEqual(await tab.evaluate('window.scrollY'), 0);
 });
 
@@ -133,7 +133,7 @@ test('a missing bitmap shows the start-up message, and OK returns to the program
                                    warning: true});
   await tab.screenshot(path.join(kWork, 'message.png'));
   // Enter presses the focused OK; start-up then ends the program.
-  await tab.press('Enter', 'Enter', 13);
+  await tab.press('Enter');
   await tab.waitFor("Module.quorelPage.state === 'ended'");
   assert.strictEqual(await tab.evaluate("document.querySelector('dialog.message').open"), false);
 });
