@@ -25,6 +25,7 @@ class QuorelPage {
     this.frames = 0;      // animation frames the browser has run
     this.framesShown = 0; // frames the program has put on the canvas
     this.firstFrameMs = null;  // when the first one went there, from navigation
+    this.rowsPut = 0;     // rows of those frames that went to the canvas
     this.messageIsOpen = false;
     this.state = 'loading';
 
@@ -117,6 +118,7 @@ class QuorelPage {
         image.data.set(heap.subarray(offset + top * width * 4, offset + bottom * width * 4), top * width * 4);
       }
       target.putImageData(image, 0, 0, 0, top, width, bottom - top);
+      this.rowsPut += bottom - top;
     }
     if (!whole && count > 0) this.context.drawImage(this.scratch, 0, 0, this.canvas.width, this.canvas.height);
     if (this.framesShown++ === 0) this.firstFrameMs = performance.now();
