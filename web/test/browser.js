@@ -94,7 +94,8 @@ class Tab {
   // (with the text it types, which is what activates a focused button on
   // Enter), then up.
   async press(code) {
-    await this.page.keyboard.press(code);
+    // WebDriver BiDi names the space bar by the character it types.
+    await this.page.keyboard.press(code === 'Space' ? ' ' : code);
   }
   // The canvas's pixels as {width, height, rgba: Buffer}, read in the page.
   async canvasPixels() {

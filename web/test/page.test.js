@@ -99,6 +99,14 @@ test('the page shows the default scene as the desktop build draws it', async () 
   console.log(`still pixels matching: ${(share * 100).toFixed(2)} %`);
   assert.ok(share >= kMinShare, `only ${(share * 100).toFixed(2)} % of the still pixels match`);
   assert.strictEqual(await tab.evaluate('document.title'), 'RT417 Project Quorel Demo');
+  // The frame above is what the rows put on the canvas add up to; in the
+  // default scene only the moving parts change, so only their rows go there.
+  const before = await tab.evaluate('[Module.quorelPage.framesShown, Module.quorelPage.rowsPut]');
+  await tab.waitFor(`Module.quorelPage.framesShown >= ${before[0] + 30}`);
+  const after = await tab.evaluate('[Module.quorelPage.framesShown, Module.quorelPage.rowsPut]');
+  const rowsPerFrame = (after[1] - before[1]) / (after[0] - before[0]);
+  console.log(`rows put on the canvas per frame: ${rowsPerFrame.toFixed(1)} of ${frame.height}`);
+  assert.ok(rowsPerFrame > 0 && rowsPerFrame < frame.height / 2, `${rowsPerFrame} rows per frame`);
 });
 
 test('K turns the background off; the page keeps the keys from scrolling', async () => {
