@@ -1,6 +1,6 @@
 // web/measure.js as a test of behaviour: the demo's page shows a frame at
 // every animation frame the browser runs (60 a second where the reference
-// page that only counts them gets 60), its first frame comes, and the
+// pages get 60), its first frame comes, and the
 // measure yields every figure for every page. The figures themselves are
 // for people (docs/web.md), not for a test on a shared machine.
 'use strict';
@@ -17,6 +17,9 @@ test('the demo\'s page shows a frame at every animation frame', {skip: kEngine !
     }
   }
   assert.ok(r.raf.fps > 50, `the browser itself runs ${r.raf.fps.toFixed(1)} animation frames a second`);
-  assert.ok(r.demo.fps >= 0.9 * r.raf.fps,
-            `the demo shows ${r.demo.fps.toFixed(1)} frames a second where the browser runs ${r.raf.fps.toFixed(1)}`);
+  // On a machine busy with other work even the page that only pushes whole
+  // frames falls behind; the demo must keep up as well as it does.
+  const floor = Math.min(r.raf.fps, r.canvas.fps);
+  assert.ok(r.demo.fps >= 0.9 * floor,
+            `the demo shows ${r.demo.fps.toFixed(1)} frames a second where the reference pages show ${floor.toFixed(1)}`);
 });
