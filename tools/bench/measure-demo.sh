@@ -1,32 +1,39 @@
 #!/usr/bin/env bash
 # Measures the demonstration in a real window on a private Xvfb server, paced
-# by its Present at the display's 60 Hz:
+# by its Present at the display's 60 Hz, beside a reference measured the same
+# way in the same run: quorel-bare-window, a bare SDL2 window of the demo's
+# client size with the demo's SDL hints that fills and presents one frame
+# every 1/60 s. Each figure is printed for both, with demo / reference.
 #   - time from process start (execve) to the first frame sent to the X server
 #     (the first MIT-SHM PutImage after the window surface's shared memory is
 #     attached), from strace timestamps; strace traces only three system calls
-#     (filtered in the kernel), so it barely slows the program down;
+#     (filtered in the kernel), so it barely slows the programs down. The two
+#     programs start alternately, STARTS times each (a busy machine delays
+#     single starts); the median and the fastest are given;
 #   - CPU use over SECONDS of steady running (pidstat), after start-up, in %
 #     of one core and in milliseconds of CPU per frame; frames are not
 #     counted (that would slow the program down): the rate is taken as 60 a
-#     second, the refresh that Present paces to (Xvfb's, or the 60 Hz assumed
-#     when a display reports none);
+#     second, the refresh both pace to (Xvfb's, or the 60 Hz assumed when a
+#     display reports none);
 #   - peak memory (maximum resident set size from /usr/bin/time -v).
 # The demo runs in the default scene and inherits the environment, so
 # QUOREL_DEVICE_REUSE=0 (no reuse of unchanged tiles) or
 # QUOREL_DEVICE_THREADS=N reach its device.
 # Needs Xvfb, xdotool, strace, pidstat (sysstat) and /usr/bin/time.
 #
-# Usage: tools/bench/measure-demo.sh [BIN_DIR] [SECONDS]   (default build/bin 20)
+# Usage: tools/bench/measure-demo.sh [BIN_DIR] [SECONDS] [STARTS]   (default build/bin 20 9)
 set -euo pipefail
 
 bin=$(cd "${1:-build/bin}" && pwd)
 seconds=${2:-20}
-title="RT417 Project Quorel Demo"
+starts_per_program=${3:-9}
+demo_title="RT417 Project Quorel Demo"
+bare_title="Quorel bare window"
 work=$(mktemp -d)
 xvfb_pid=""
-demo_pid=""
+run_pid=""
 cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -34,6 +41,9 @@ trap cleanup EXIT
 
 for tool in Xvfb xdotool strace pidstat /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "measure-demo: $tool is missing" >&2; exit 1; }
+done
+for program in quorel-demo quorel-bare-window; do
+  [ -x "$bin/$program" ] || { echo "measure-demo: $bin/$program is missing (build it first)" >&2; exit 1; }
 done
 cp "$bin"/*.bmp "$work/"
 
@@ -49,16 +59,16 @@ for n in $(seq $((200 + RANDOM % 300)) 700); do
 done
 [ -n "$xvfb_pid" ] || { echo "measure-demo: could not start Xvfb" >&2; exit 1; }
 
-# Waits for the demo's window, lets it run $2 seconds, then presses Escape
+# Waits for the window titled $3, lets it run $2 seconds, then presses Escape
 # until the process $1 has ended (a press can be lost while the window is new).
 run_then_escape() {
   local pid=$1 id=""
   for _ in $(seq 1 400); do
-    id=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --name "^$3\$" 2>/dev/null | head -n 1 || true)
     [ -n "$id" ] && break
     sleep 0.05
   done
-  [ -n "$id" ] || { echo "measure-demo: no window appeared" >&2; exit 1; }
+  [ -n "$id" ] || { echo "measure-demo: no window \"$3\" appeared" >&2; exit 1; }
   sleep "$2"
   for _ in $(seq 1 10); do
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id" 2>/dev/null || true
@@ -68,48 +78,75 @@ run_then_escape() {
       sleep 0.05
     done
   done
-  echo "measure-demo: the demo did not end on Escape" >&2
+  echo "measure-demo: \"$3\" did not end on Escape" >&2
   exit 1
 }
 
-# 1. Start-up: process start to the first frame on the X server, over five
-# starts (a busy machine delays single starts).
-starts=()
-for run in 1 2 3 4 5; do
+# Milliseconds from the program's execve to its first frame on the X server.
+first_frame() {
+  local program=$1 title=$2
   (cd "$work" && exec strace -f --seccomp-bpf -ttt -e trace=execve,shmat,writev \
-    -o "$work/strace.log" "$bin/quorel-demo" 2>/dev/null) &
-  demo_pid=$!
-  run_then_escape "$demo_pid" 0.5
-  wait "$demo_pid" || true
-  demo_pid=""
-  starts+=("$(awk '
-    /execve\(.*quorel-demo/ && start == "" { start = $2 }
+    -o "$work/strace.log" "$bin/$program" 2>/dev/null) &
+  run_pid=$!
+  run_then_escape "$run_pid" 0.5 "$title"
+  wait "$run_pid" || true
+  run_pid=""
+  awk -v program="/$program\"" '
+    /execve\(/ && index($0, program) && start == "" { start = $2 }
     /shmat\(/ { attached = 1 }
-    attached && /writev\([0-9]+, \[\{iov_base="\\[0-9]+\\3/ { printf "%.1f", ($2 - start) * 1000; exit }
-  ' "$work/strace.log")")
+    attached && /writev\([0-9]+, \[\{iov_base="\\[0-9]+\\3/ { printf "%.1f\n", ($2 - start) * 1000; exit }
+  ' "$work/strace.log"
+}
+
+# CPU in % of one core over $seconds of steady running, and peak memory in kB:
+# "CPU KB".
+steady() {
+  local program=$1 title=$2 time_pid pid pidstat_pid cpu peak_kb
+  (cd "$work" && exec /usr/bin/time -v -o "$work/time.log" "$bin/$program" 2>/dev/null) &
+  time_pid=$!
+  sleep 0.3
+  pid=$(pgrep -P "$time_pid" -n || true)
+  [ -n "$pid" ] || { echo "measure-demo: $program did not start" >&2; exit 1; }
+  run_pid=$pid
+  sleep 1  # past start-up
+  pidstat -u -p "$pid" 1 "$seconds" >"$work/pidstat.log" &
+  pidstat_pid=$!
+  run_then_escape "$pid" "$((seconds + 1))" "$title"
+  wait "$pidstat_pid" || true
+  wait "$time_pid" || true
+  run_pid=""
+  cpu=$(awk '/%CPU/ && column == "" { for (i = 1; i <= NF; ++i) if ($i == "%CPU") column = i }
+             /^Average:/ { print $(column) }' "$work/pidstat.log")
+  peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.log")
+  echo "${cpu:-?} ${peak_kb:-?}"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "?"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+fastest() { sort -n | head -n 1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "?" || b == "?" || b + 0 == 0) print "?"; else printf "%.2f", a / b }'; }
+per_frame() { awk -v cpu="$1" 'BEGIN { if (cpu == "?") print "?"; else printf "%.3f", cpu / 100 * 1000 / 60 }'; }
+
+# 1. Start-up, the two programs alternately.
+: >"$work/demo.starts"
+: >"$work/bare.starts"
+for _ in $(seq 1 "$starts_per_program"); do
+  first_frame quorel-bare-window "$bare_title" >>"$work/bare.starts"
+  first_frame quorel-demo "$demo_title" >>"$work/demo.starts"
 done
-sorted=$(printf '%s\n' "${starts[@]}" | sort -n)
-first_frame_ms=$(echo "$sorted" | sed -n 3p)
-first_frame_min=$(echo "$sorted" | sed -n 1p)
+demo_ms=$(median <"$work/demo.starts")
+bare_ms=$(median <"$work/bare.starts")
+demo_fast=$(fastest <"$work/demo.starts")
+bare_fast=$(fastest <"$work/bare.starts")
 
 # 2. Steady running at 60 Hz, and peak memory.
-(cd "$work" && exec /usr/bin/time -v -o "$work/time.log" "$bin/quorel-demo" 2>/dev/null) &
-time_pid=$!
-sleep 0.3
-demo_pid=$(pgrep -P "$time_pid" -n || true)
-[ -n "$demo_pid" ] || { echo "measure-demo: the demo did not start" >&2; exit 1; }
-sleep 1  # past start-up
-pidstat -u -p "$demo_pid" 1 "$seconds" >"$work/pidstat.log" &
-pidstat_pid=$!
-run_then_escape "$demo_pid" "$((seconds + 1))"
-wait "$pidstat_pid" || true
-wait "$time_pid" || true
-demo_pid=""
-cpu=$(awk '/%CPU/ && column == "" { for (i = 1; i <= NF; ++i) if ($i == "%CPU") column = i }
-           /^Average:/ { print $(column) }' "$work/pidstat.log")
-peak_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.log")
+read -r bare_cpu bare_kb < <(steady quorel-bare-window "$bare_title")
+read -r demo_cpu demo_kb < <(steady quorel-demo "$demo_title")
+demo_frame=$(per_frame "$demo_cpu")
+bare_frame=$(per_frame "$bare_cpu")
 
-echo "first frame on the X server: ${first_frame_ms:-?} ms after process start (median of 5, fastest ${first_frame_min:-?} ms; strace)"
-cpu_ms_per_frame=$(awk -v cpu="${cpu:-}" 'BEGIN { if (cpu == "") print "?"; else printf "%.3f", cpu / 100 * 1000 / 60 }')
-echo "CPU over ${seconds} s at 60 Hz: ${cpu:-?} % of one core (pidstat), ${cpu_ms_per_frame} ms of CPU per frame (frames derived from 60 Hz, not counted)"
-echo "peak memory: $((peak_kb / 1024)) MB (${peak_kb} kB max RSS, /usr/bin/time -v)"
+echo "first frame on the X server after process start (strace; median of $starts_per_program starts each, alternating):"
+echo "  demo ${demo_ms} ms (fastest ${demo_fast}), bare window ${bare_ms} ms (fastest ${bare_fast}), ratio $(ratio "$demo_ms" "$bare_ms")"
+echo "CPU over ${seconds} s at 60 Hz (pidstat; frames derived from 60 Hz, not counted):"
+echo "  demo ${demo_cpu} % of one core = ${demo_frame} ms per frame, bare window ${bare_cpu} % = ${bare_frame} ms per frame, ratio $(ratio "$demo_cpu" "$bare_cpu")"
+echo "peak memory (max RSS, /usr/bin/time -v):"
+echo "  demo $((demo_kb / 1024)) MB (${demo_kb} kB), bare window $((bare_kb / 1024)) MB (${bare_kb} kB), ratio $(ratio "$demo_kb" "$bare_kb")"
