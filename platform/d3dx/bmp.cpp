@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 #include <errno.h>
@@ -200,33 +201,38 @@ void readPalette(const std::uint8_t* data, const Layout& l, std::array<std::uint
     }
 }
 
-bool decodeUncompressed(const std::uint8_t* data, std::size_t size, const Layout& l, Image* img) {
-    const std::uint64_t w = std::uint64_t(l.width);
-    const std::uint64_t h = std::uint64_t(l.height);
-    const std::uint64_t rowBits = w * std::uint64_t(l.bpp);
-    const std::uint64_t stride = ((rowBits + 31) & ~std::uint64_t(31)) >> 3;
-    const std::uint64_t rowBytes = (rowBits + 7) >> 3;
-    // The last row needs no padding after it; everything else must be there
-    // before a single pixel is allocated.
-    const std::uint64_t needed = stride * (h - 1) + rowBytes;
-    if (needed > size - l.pixelOffset) return false;
-
+// What decoding an uncompressed picture's rows needs, worked out once.
+struct RowDecoder {
+    Layout layout;
+    const std::uint8_t* rows = nullptr;  // the first stored row
+    std::uint64_t stride = 0;
     Channel ch[4];
     std::array<std::uint32_t, 256> pal;
-    if (l.bpp >= 16 && l.bpp != 24) {
-        if (!makeChannels(l, ch)) return false;
+
+    // Checks that every row is there (the last one needs no padding after
+    // it) and that the masks are usable, before a single pixel is allocated.
+    bool prepare(const std::uint8_t* data, std::size_t size, const Layout& l) {
+        layout = l;
+        const std::uint64_t h = std::uint64_t(l.height);
+        const std::uint64_t rowBits = std::uint64_t(l.width) * std::uint64_t(l.bpp);
+        stride = ((rowBits + 31) & ~std::uint64_t(31)) >> 3;
+        const std::uint64_t rowBytes = (rowBits + 7) >> 3;
+        const std::uint64_t needed = stride * (h - 1) + rowBytes;
+        if (needed > size - l.pixelOffset) return false;
+        if (l.bpp >= 16 && l.bpp != 24) {
+            if (!makeChannels(l, ch)) return false;
+        }
+        if (l.bpp <= 8) readPalette(data, l, &pal);
+        rows = data + l.pixelOffset;
+        return true;
     }
-    if (l.bpp <= 8) readPalette(data, l, &pal);
 
-    img->width = int(w);
-    img->height = int(h);
-    img->hasAlpha = l.bpp != 24 && l.compression == kBiBitfields && l.masks[3] != 0;
-    img->pixels.resize(w * h);
-
-    const std::uint8_t* rows = data + l.pixelOffset;
-    for (std::uint64_t r = 0; r < h; ++r) {
-        const std::uint8_t* s = rows + r * stride;
-        std::uint32_t* d = img->pixels.data() + (l.topDown ? r : h - 1 - r) * w;
+    // Picture row y (0 at the top) into d.
+    void decode(std::uint64_t y, std::uint32_t* d) const {
+        const Layout& l = layout;
+        const std::uint64_t w = std::uint64_t(l.width);
+        const std::uint64_t stored = l.topDown ? y : std::uint64_t(l.height) - 1 - y;
+        const std::uint8_t* s = rows + stored * stride;
         switch (l.bpp) {
             case 1:
                 for (std::uint64_t x = 0; x < w; ++x) d[x] = pal[(s[x >> 3] >> (7 - (x & 7))) & 1];
@@ -255,8 +261,7 @@ bool decodeUncompressed(const std::uint8_t* data, std::size_t size, const Layout
             }
         }
     }
-    return true;
-}
+};
 
 // RLE8 and RLE4, rows bottom-up as stored. Pixels that a delta or an early
 // end of line or picture skips keep palette index 0. Every run must fit its
@@ -397,23 +402,92 @@ Status readFile(const char* path, std::vector<std::uint8_t>* out) {
     return Status::Ok;
 }
 
+namespace {
+
+bool isRle(const Layout& l) { return l.compression == kBiRle8 || l.compression == kBiRle4; }
+
+Image::Stored storedAs(const Layout& l) {
+    switch (l.bpp) {
+        case 16:
+            return l.compression == kBiBitfields && l.masks[1] == 0x07E0 ? Image::Stored::Rgb565
+                                                                          : Image::Stored::Rgb555;
+        case 24: return Image::Stored::Rgb24;
+        case 32: return Image::Stored::Rgb32;
+        default: return Image::Stored::Palette;
+    }
+}
+
+bool hasAlphaChannel(const Layout& l) { return l.bpp != 24 && l.compression == kBiBitfields && l.masks[3] != 0; }
+
+}  // namespace
+
+struct BmpRows::Impl {
+    Layout layout;
+    RowDecoder decoder;
+    Image decoded;                        // an RLE picture, decoded whole
+    std::vector<std::uint32_t> scratch;   // the row last asked for
+};
+
+BmpRows::BmpRows() = default;
+BmpRows::~BmpRows() = default;
+
+Status BmpRows::open(const std::uint8_t* data, std::size_t size) {
+    impl_.reset();
+    if (data == nullptr || size > kMaxFileBytes) return Status::InvalidData;
+    auto impl = std::make_unique<Impl>();
+    bool ok = parseHeaders(data, size, &impl->layout);
+    if (ok && isRle(impl->layout)) {
+        ok = decodeRle(data, size, impl->layout, &impl->decoded);
+    } else if (ok) {
+        ok = impl->decoder.prepare(data, size, impl->layout);
+    }
+    if (!ok) return Status::InvalidData;
+    impl->scratch.resize(std::size_t(impl->layout.width));
+    impl_ = std::move(impl);
+    return Status::Ok;
+}
+
+int BmpRows::width() const { return impl_ ? int(impl_->layout.width) : 0; }
+int BmpRows::height() const { return impl_ ? int(impl_->layout.height) : 0; }
+bool BmpRows::hasAlpha() const { return impl_ && hasAlphaChannel(impl_->layout); }
+Image::Stored BmpRows::stored() const { return impl_ ? storedAs(impl_->layout) : Image::Stored::Rgb32; }
+
+const std::uint32_t* BmpRows::row(int y) {
+    const std::size_t w = std::size_t(impl_->layout.width);
+    std::uint32_t* d = impl_->scratch.data();
+    if (isRle(impl_->layout)) {
+        const std::uint32_t* decoded = impl_->decoded.pixels.data() + std::size_t(y) * w;
+        if (key_ == 0) return decoded;
+        std::copy(decoded, decoded + w, d);
+    } else {
+        impl_->decoder.decode(std::uint64_t(y), d);
+    }
+    if (key_ != 0) {
+        for (std::size_t x = 0; x < w; ++x) {
+            if (d[x] == key_) d[x] = 0;
+        }
+    }
+    return d;
+}
+
 Status decodeBmp(const std::uint8_t* data, std::size_t size, Image* out) {
     if (data == nullptr || out == nullptr || size > kMaxFileBytes) return Status::InvalidData;
     Layout layout;
     if (!parseHeaders(data, size, &layout)) return Status::InvalidData;
     Image img;
-    const bool rle = layout.compression == kBiRle8 || layout.compression == kBiRle4;
-    const bool ok = rle ? decodeRle(data, size, layout, &img) : decodeUncompressed(data, size, layout, &img);
-    if (!ok) return Status::InvalidData;
-    switch (layout.bpp) {
-        case 16:
-            img.stored = layout.compression == kBiBitfields && layout.masks[1] == 0x07E0 ? Image::Stored::Rgb565
-                                                                                          : Image::Stored::Rgb555;
-            break;
-        case 24: img.stored = Image::Stored::Rgb24; break;
-        case 32: img.stored = Image::Stored::Rgb32; break;
-        default: img.stored = Image::Stored::Palette; break;
+    if (isRle(layout)) {
+        if (!decodeRle(data, size, layout, &img)) return Status::InvalidData;
+    } else {
+        RowDecoder decoder;
+        if (!decoder.prepare(data, size, layout)) return Status::InvalidData;
+        img.width = int(layout.width);
+        img.height = int(layout.height);
+        img.hasAlpha = hasAlphaChannel(layout);
+        img.pixels.resize(std::size_t(layout.width) * std::size_t(layout.height));
+        for (int y = 0; y < img.height; ++y)
+            decoder.decode(std::uint64_t(y), img.pixels.data() + std::size_t(y) * std::size_t(img.width));
     }
+    img.stored = storedAs(layout);
     *out = std::move(img);
     return Status::Ok;
 }

@@ -51,49 +51,65 @@ bool pickSampling(DWORD filter, Sampling* out) {
 // The format the platform would name for the file's pixels. Palettised
 // files have no format of that set here; they report X8R8G8B8, the format
 // their pixels are expanded to.
-D3DFORMAT fileFormat(const image::Image& img) {
-    switch (img.stored) {
+D3DFORMAT fileFormat(image::Image::Stored stored, bool hasAlpha) {
+    switch (stored) {
         case image::Image::Stored::Rgb24: return D3DFMT_R8G8B8;
-        case image::Image::Stored::Rgb32: return img.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        case image::Image::Stored::Rgb32: return hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         case image::Image::Stored::Rgb565: return D3DFMT_R5G6B5;
-        case image::Image::Stored::Rgb555: return img.hasAlpha ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+        case image::Image::Stored::Rgb555: return hasAlpha ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
         case image::Image::Stored::Palette: break;
     }
     return D3DFMT_X8R8G8B8;
 }
 
-HRESULT loadPicture(LPCSTR path, image::Image* img, D3DXIMAGE_INFO* info) {
+// A bitmap file read whole and checked; its rows are decoded as the
+// destination is filled, straight into the locked texture or surface, so no
+// decoded or resampled copy of the picture is held on the way.
+struct Picture {
     std::vector<std::uint8_t> file;
-    const image::Status read = image::readFile(path, &file);
+    image::BmpRows rows;
+};
+
+HRESULT loadPicture(LPCSTR path, Picture* picture, D3DXIMAGE_INFO* info) {
+    const image::Status read = image::readFile(path, &picture->file);
     if (read != image::Status::Ok) return D3DXERR_INVALIDDATA;
-    if (image::decodeBmp(file.data(), file.size(), img) != image::Status::Ok) {
+    if (picture->rows.open(picture->file.data(), picture->file.size()) != image::Status::Ok) {
         return D3DXERR_INVALIDDATA;
     }
-    info->Width = static_cast<UINT>(img->width);
-    info->Height = static_cast<UINT>(img->height);
+    info->Width = static_cast<UINT>(picture->rows.width());
+    info->Height = static_cast<UINT>(picture->rows.height());
     info->Depth = 1;
     info->MipLevels = 1;
-    info->Format = fileFormat(*img);
+    info->Format = fileFormat(picture->rows.stored(), picture->rows.hasAlpha());
     info->ResourceType = D3DRTYPE_TEXTURE;
     info->ImageFileFormat = D3DXIFF_BMP;
     return D3D_OK;
 }
 
-void resample(const image::Image& src, int width, int height, Sampling sampling,
-              image::Image* out) {
-    if (sampling == Sampling::Point) {
-        image::resamplePoint(src, width, height, out);
-    } else {
-        image::resampleTriangle(src, width, height, out);
-    }
+// A rectangle of another picture's rows.
+class PartRows : public image::RowSource {
+public:
+    PartRows(image::RowSource& whole, const RECT& r) : whole_(whole), rect_(r) {}
+    int width() const override { return rect_.right - rect_.left; }
+    int height() const override { return rect_.bottom - rect_.top; }
+    const std::uint32_t* row(int y) override { return whole_.row(rect_.top + y) + rect_.left; }
+
+private:
+    image::RowSource& whole_;
+    RECT rect_;
+};
+
+image::PixelRows lockedRows(const D3DLOCKED_RECT& locked, UINT width, UINT height) {
+    return {static_cast<std::uint32_t*>(locked.pBits), static_cast<int>(width), static_cast<int>(height),
+            locked.Pitch / 4};
 }
 
-void copyInto(const image::Image& img, const D3DLOCKED_RECT& locked) {
-    auto* dst = static_cast<std::uint8_t*>(locked.pBits);
-    const std::size_t rowBytes = static_cast<std::size_t>(img.width) * 4;
-    for (int y = 0; y < img.height; ++y) {
-        std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
-                    img.pixels.data() + static_cast<std::size_t>(y) * img.width, rowBytes);
+// Fills the locked rows with the picture at their size.
+void fill(image::RowSource& picture, const image::PixelRows& locked, Sampling sampling) {
+    if (sampling == Sampling::Point) {
+        image::resamplePoint(picture, locked);
+    } else {
+        image::resampleTriangle(picture, locked);
     }
 }
 
@@ -126,13 +142,13 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pS
         return D3DERR_INVALIDCALL;
     }
 
-    image::Image picture;
+    Picture picture;
     D3DXIMAGE_INFO info{};
     HRESULT hr = loadPicture(pSrcFile, &picture, &info);
     if (FAILED(hr)) return hr;
 
-    const UINT width = sizeOrDefault(Width, picture.width);
-    const UINT height = sizeOrDefault(Height, picture.height);
+    const UINT width = sizeOrDefault(Width, picture.rows.width());
+    const UINT height = sizeOrDefault(Height, picture.rows.height());
     const UINT full = image::fullMipCount(width, height);
     const UINT levels = (MipLevels == 0 || MipLevels == D3DX_DEFAULT || MipLevels > full)
                             ? full
@@ -140,35 +156,39 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pS
     // A keyed picture needs alpha to show its holes.
     D3DFORMAT format = Format;
     if (format == D3DFMT_UNKNOWN) {
-        format = picture.hasAlpha || ColorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        format = picture.rows.hasAlpha() || ColorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     }
 
     IDirect3DTexture9* texture = nullptr;
     hr = pDevice->CreateTexture(width, height, levels, Usage, format, Pool, &texture, nullptr);
     if (FAILED(hr)) return hr;
 
-    if (ColorKey != 0) image::applyColorKey(&picture, ColorKey);
-    image::Image level;
-    if (static_cast<UINT>(picture.width) == width && static_cast<UINT>(picture.height) == height) {
-        level = std::move(picture);
-    } else {
-        resample(picture, static_cast<int>(width), static_cast<int>(height), sampling, &level);
+    // The top level is filled from the file, each level below from the one
+    // above it while both are locked.
+    picture.rows.setColorKey(ColorKey);
+    D3DLOCKED_RECT locked;
+    hr = texture->LockRect(0, &locked, nullptr, 0);
+    if (FAILED(hr)) {
+        texture->Release();
+        return hr;
     }
-    for (UINT i = 0; i < levels; ++i) {
-        if (i > 0) {
-            image::Image next;
-            image::halveBox(level, &next);
-            level = std::move(next);
-        }
-        D3DLOCKED_RECT locked;
-        hr = texture->LockRect(i, &locked, nullptr, 0);
+    image::PixelRows level = lockedRows(locked, width, height);
+    fill(picture.rows, level, sampling);
+    for (UINT i = 1; i < levels; ++i) {
+        D3DLOCKED_RECT below;
+        hr = texture->LockRect(i, &below, nullptr, 0);
         if (FAILED(hr)) {
+            texture->UnlockRect(i - 1);
             texture->Release();
             return hr;
         }
-        copyInto(level, locked);
-        texture->UnlockRect(i);
+        const image::PixelRows next = lockedRows(below, level.width > 1 ? level.width / 2 : 1,
+                                                 level.height > 1 ? level.height / 2 : 1);
+        image::halveBox(image::ConstPixelRows{level.pixels, level.width, level.height, level.pitch}, next);
+        texture->UnlockRect(i - 1);
+        level = next;
     }
+    texture->UnlockRect(levels - 1);
 
     if (pSrcInfo != nullptr) *pSrcInfo = info;
     *ppTexture = texture;
@@ -206,44 +226,27 @@ HRESULT WINAPI D3DXLoadSurfaceFromFileA(LPDIRECT3DSURFACE9 pDestSurface,
     Sampling sampling;
     if (!pickSampling(Filter, &sampling)) return D3DERR_INVALIDCALL;
 
-    image::Image picture;
+    Picture picture;
     D3DXIMAGE_INFO info{};
     HRESULT hr = loadPicture(pSrcFile, &picture, &info);
     if (FAILED(hr)) return hr;
 
+    RECT part = {0, 0, picture.rows.width(), picture.rows.height()};
     if (pSrcRect != nullptr) {
         const RECT& r = *pSrcRect;
         if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
-            r.right > picture.width || r.bottom > picture.height) {
+            r.right > picture.rows.width() || r.bottom > picture.rows.height()) {
             return D3DERR_INVALIDCALL;
         }
-        image::Image part;
-        part.width = r.right - r.left;
-        part.height = r.bottom - r.top;
-        part.hasAlpha = picture.hasAlpha;
-        part.pixels.resize(static_cast<std::size_t>(part.width) * part.height);
-        for (int y = 0; y < part.height; ++y) {
-            std::memcpy(part.pixels.data() + static_cast<std::size_t>(y) * part.width,
-                        picture.pixels.data() +
-                            static_cast<std::size_t>(r.top + y) * picture.width + r.left,
-                        static_cast<std::size_t>(part.width) * 4);
-        }
-        picture = std::move(part);
+        part = r;
     }
-    if (ColorKey != 0) image::applyColorKey(&picture, ColorKey);
+    picture.rows.setColorKey(ColorKey);
+    PartRows source(picture.rows, part);
 
-    const int width = dest.right - dest.left;
-    const int height = dest.bottom - dest.top;
-    image::Image scaled;
-    if (picture.width == width && picture.height == height) {
-        scaled = std::move(picture);
-    } else {
-        resample(picture, width, height, sampling, &scaled);
-    }
     D3DLOCKED_RECT locked;
     hr = pDestSurface->LockRect(&locked, &dest, 0);
     if (FAILED(hr)) return hr;
-    copyInto(scaled, locked);
+    fill(source, lockedRows(locked, UINT(dest.right - dest.left), UINT(dest.bottom - dest.top)), sampling);
     pDestSurface->UnlockRect();
 
     if (pSrcInfo != nullptr) *pSrcInfo = info;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace image {
@@ -48,11 +49,78 @@ enum class Status {
 // dangling link) is NotFound, as a missing file, and never blocks.
 Status readFile(const char* path, std::vector<std::uint8_t>* out);
 
+// Rows of pixels that the operations below write in place, or read: an
+// Image's, or a locked surface's, whose rows lie `pitch` pixels apart.
+template <typename Pixel>
+struct Rows {
+    Pixel* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t pitch = 0;
+    Pixel* row(int y) const { return pixels + std::ptrdiff_t(y) * pitch; }
+};
+using PixelRows = Rows<std::uint32_t>;
+using ConstPixelRows = Rows<const std::uint32_t>;
+
+// A picture handed over one row at a time (0xAARRGGBB, 0 at the top), so
+// that a file can be filtered straight into its destination without a whole
+// decoded copy of it held on the way.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Row y (0 <= y < height()): width() pixels, valid until the next call.
+    virtual const std::uint32_t* row(int y) = 0;
+};
+
+// The rows of a decoded picture.
+class ImageRows : public RowSource {
+public:
+    explicit ImageRows(const Image& img);
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    const std::uint32_t* row(int y) override { return pixels_ + std::ptrdiff_t(y) * width_; }
+
+private:
+    const std::uint32_t* pixels_;
+    int width_, height_;
+};
+
 // Decodes a Windows bitmap held in memory. On failure *out is left untouched.
 // Accepts the core, info, V2-V5 headers; 1/4/8-bit palettes; RLE4 and RLE8;
 // 16-bit 555/565 and bit fields; 24-bit; 32-bit (with or without an alpha
 // mask); bottom-up and top-down rows.
 Status decodeBmp(const std::uint8_t* data, std::size_t size, Image* out);
+
+// The same decoding one row at a time, for the loaders: open() checks the
+// whole file as decodeBmp does (it fails exactly where decodeBmp fails, and
+// nothing can fail after it), then row() decodes each row as it is asked
+// for, with the pixels decodeBmp gives. The data must outlive the reader.
+// RLE pictures, whose rows can only be found by walking the stream, are
+// decoded whole by open().
+class BmpRows : public RowSource {
+public:
+    BmpRows();
+    ~BmpRows() override;
+    BmpRows(const BmpRows&) = delete;
+    BmpRows& operator=(const BmpRows&) = delete;
+
+    Status open(const std::uint8_t* data, std::size_t size);
+    int width() const override;
+    int height() const override;
+    bool hasAlpha() const;
+    Image::Stored stored() const;
+    // Every pixel exactly equal to key becomes 0x00000000 in the rows given
+    // from then on (as applyColorKey); 0 keys nothing.
+    void setColorKey(std::uint32_t key) { key_ = key; }
+    const std::uint32_t* row(int y) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::uint32_t key_ = 0;
+};
 
 // Every pixel exactly equal to key (all 32 bits) becomes 0x00000000.
 void applyColorKey(Image* img, std::uint32_t key);
@@ -68,9 +136,19 @@ void resampleTriangle(const Image& src, int width, int height, Image* out);
 // floor((x + 0.5) * srcWidth / width), likewise for rows.
 void resamplePoint(const Image& src, int width, int height, Image* out);
 
+// The same filters from a row source straight into rows the caller holds
+// (a locked surface), with the same pixels: the destination's size is the
+// one resampled to, and the same size copies. False, with nothing written,
+// when a side is not positive or beyond 2^24.
+bool resampleTriangle(RowSource& src, const PixelRows& dst);
+bool resamplePoint(RowSource& src, const PixelRows& dst);
+
 // Next mip level: half size (at least 1), each texel the average of the 2x2
 // (or 2x1, 1x2) block it covers.
 void halveBox(const Image& src, Image* out);
+// The same from rows into rows (from one locked mip level into the next):
+// dst must be src's half size as above.
+void halveBox(const ConstPixelRows& src, const PixelRows& dst);
 
 // Smallest power of two >= v (v >= 1); 0 gives 1, and values above 2^31
 // give 2^31.

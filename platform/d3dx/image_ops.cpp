@@ -49,6 +49,33 @@ std::uint32_t divRound(std::uint64_t n, std::uint64_t d, double inv) {
     return std::uint32_t(q);
 }
 
+// The same rounded division for the common sizes, as a multiplication and a
+// shift. With n + d/2 < 256 d, the quotient floor(N * m / 2^k) with
+// m = ceil(2^k / d) and 2^k >= 256 d^2 is exact: the error term N * e / 2^k
+// (e = m d - 2^k < d) stays below 1, too small to carry the remainder over.
+// Up to d = 2^22 both N and m fit in 32 bits and the product in 64.
+constexpr std::uint64_t kFastDivisorLimit = std::uint64_t(1) << 22;
+
+struct FastRound {
+    std::uint32_t half = 0;
+    std::uint64_t m = 0;
+    int k = 0;
+    explicit FastRound(std::uint64_t d) : half(std::uint32_t(d / 2)) {
+        int bits = 0;
+        while ((std::uint64_t(1) << bits) < d) ++bits;
+        k = 8 + 2 * bits;
+        m = ((std::uint64_t(1) << k) + d - 1) / d;
+    }
+    std::uint32_t operator()(std::uint32_t n) const { return std::uint32_t((std::uint64_t(n + half) * m) >> k); }
+};
+
+struct WideRound {
+    std::uint64_t d;
+    double inv;
+    explicit WideRound(std::uint64_t total) : d(total), inv(1.0 / double(total)) {}
+    std::uint32_t operator()(std::uint64_t n) const { return divRound(n, d, inv); }
+};
+
 // Sides this module accepts: positive, and small enough for the 32-bit sums
 // of the horizontal pass (255 * width).
 bool usableSide(std::int64_t v) { return v > 0 && v <= (std::int64_t(1) << 24); }
@@ -64,36 +91,35 @@ bool usable(const Image& src, int width, int height) {
            src.pixels.size() == std::size_t(src.width) * std::size_t(src.height);
 }
 
-}  // namespace
+bool usable(const RowSource& src, const PixelRows& dst) {
+    return usableSide(src.width()) && usableSide(src.height()) && usableSide(dst.width) &&
+           usableSide(dst.height) && dst.pixels != nullptr;
+}
 
-void applyColorKey(Image* img, std::uint32_t key) {
-    if (img == nullptr) return;
-    for (std::uint32_t& p : img->pixels) {
-        if (p == key) p = 0;
+PixelRows rowsOf(Image& img) { return {img.pixels.data(), img.width, img.height, img.width}; }
+
+void copyRows(RowSource& src, const PixelRows& dst) {
+    for (int y = 0; y < dst.height; ++y) {
+        const std::uint32_t* s = src.row(y);
+        std::copy(s, s + dst.width, dst.row(y));
     }
 }
 
-void resampleTriangle(const Image& src, int width, int height, Image* out) {
-    if (out == nullptr) return;
-    if (!usable(src, width, height)) {
-        makeEmpty(src, out);
-        return;
-    }
-    if (width == src.width && height == src.height) {
-        if (out != &src) *out = src;
-        return;
-    }
-    const std::size_t sw = std::size_t(src.width), sh = std::size_t(src.height);
-    const std::size_t dw = std::size_t(width), dh = std::size_t(height);
+// The area filter, separable: each source row is filtered horizontally as
+// the destination rows ask for it (four channel sums per destination pixel,
+// scaled by sw), then the destination row is the weighted sum of those rows
+// divided by sw * sh with one rounding. Rows are asked for in increasing
+// order and only the last two are kept: the taps of consecutive destination
+// rows move forward, so no row is filtered more than twice, and the memory
+// used besides the destination is a few rows whatever the sizes. Acc holds
+// a destination row's sums (up to 255 * sw * sh); Round divides them.
+template <typename Acc, typename Round>
+void filterArea(RowSource& src, const PixelRows& dst, const Round& round) {
+    const std::size_t sw = std::size_t(src.width()), sh = std::size_t(src.height());
+    const std::size_t dw = std::size_t(dst.width), dh = std::size_t(dst.height);
     const Taps tx = makeTaps(sw, dw);
     const Taps ty = makeTaps(sh, dh);
 
-    // The horizontal pass of one source row: dw pixels, four channel sums
-    // each (scaled by sw). Rows are filtered as the destination rows ask for
-    // them and only the last two are kept: the taps of consecutive
-    // destination rows move forward, so no row is filtered more than twice,
-    // and the memory used besides the result is a few destination rows
-    // whatever the sizes.
     struct FilteredRow {
         std::size_t source = SIZE_MAX;
         std::vector<std::uint32_t> sums;
@@ -110,7 +136,7 @@ void resampleTriangle(const Image& src, int width, int height, Image* out) {
                              ? cache[0]
                              : cache[1];
         c.source = y;
-        const std::uint32_t* s = src.pixels.data() + y * sw;
+        const std::uint32_t* s = src.row(int(y));
         std::uint32_t* m = c.sums.data();
         for (std::size_t x = 0; x < dw; ++x, m += 4) {
             std::uint32_t a = 0, r = 0, g = 0, b = 0;
@@ -127,32 +153,89 @@ void resampleTriangle(const Image& src, int width, int height, Image* out) {
         return c.sums.data();
     };
 
-    // Vertical pass: weighted sums of filtered rows, then one rounded
-    // division by sw*sh.
+    std::vector<Acc> acc(dw * 4);
+    const std::size_t n = dw * 4;
+    for (std::size_t y = 0; y < dh; ++y) {
+        std::size_t row = ty.first[y];
+        std::uint32_t k = ty.offset[y];
+        {
+            const Acc wgt = ty.weight[k];
+            const std::uint32_t* m = filtered(row);
+            for (std::size_t i = 0; i < n; ++i) acc[i] = wgt * Acc(m[i]);
+        }
+        for (++k, ++row; k < ty.offset[y + 1]; ++k, ++row) {
+            const Acc wgt = ty.weight[k];
+            const std::uint32_t* m = filtered(row);
+            for (std::size_t i = 0; i < n; ++i) acc[i] += wgt * Acc(m[i]);
+        }
+        std::uint32_t* d = dst.row(int(y));
+        const Acc* c = acc.data();
+        for (std::size_t x = 0; x < dw; ++x, c += 4) {
+            d[x] = (round(c[0]) << 24) | (round(c[1]) << 16) | (round(c[2]) << 8) | round(c[3]);
+        }
+    }
+}
+
+}  // namespace
+
+ImageRows::ImageRows(const Image& img) : pixels_(img.pixels.data()), width_(img.width), height_(img.height) {}
+
+void applyColorKey(Image* img, std::uint32_t key) {
+    if (img == nullptr) return;
+    for (std::uint32_t& p : img->pixels) {
+        if (p == key) p = 0;
+    }
+}
+
+bool resampleTriangle(RowSource& src, const PixelRows& dst) {
+    if (!usable(src, dst)) return false;
+    if (dst.width == src.width() && dst.height == src.height()) {
+        copyRows(src, dst);
+        return true;
+    }
+    const std::uint64_t total = std::uint64_t(src.width()) * std::uint64_t(src.height());
+    if (total <= kFastDivisorLimit) {
+        filterArea<std::uint32_t>(src, dst, FastRound(total));
+    } else {
+        filterArea<std::uint64_t>(src, dst, WideRound(total));
+    }
+    return true;
+}
+
+void resampleTriangle(const Image& src, int width, int height, Image* out) {
+    if (out == nullptr) return;
+    if (!usable(src, width, height)) {
+        makeEmpty(src, out);
+        return;
+    }
+    if (width == src.width && height == src.height) {
+        if (out != &src) *out = src;
+        return;
+    }
     Image result;
     result.width = width;
     result.height = height;
     result.hasAlpha = src.hasAlpha;
-    result.pixels.resize(dw * dh);
-    const std::uint64_t total = std::uint64_t(sw) * sh;
-    const double inv = 1.0 / double(total);
-    std::vector<std::uint64_t> acc(dw * 4);
-    for (std::size_t y = 0; y < dh; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
-        std::size_t row = ty.first[y];
-        for (std::uint32_t k = ty.offset[y]; k < ty.offset[y + 1]; ++k, ++row) {
-            const std::uint64_t wgt = ty.weight[k];
-            const std::uint32_t* m = filtered(row);
-            for (std::size_t i = 0; i < dw * 4; ++i) acc[i] += wgt * m[i];
-        }
-        std::uint32_t* d = result.pixels.data() + y * dw;
-        for (std::size_t x = 0; x < dw; ++x) {
-            const std::uint64_t* c = acc.data() + x * 4;
-            d[x] = (divRound(c[0], total, inv) << 24) | (divRound(c[1], total, inv) << 16) |
-                   (divRound(c[2], total, inv) << 8) | divRound(c[3], total, inv);
-        }
-    }
+    result.pixels.resize(std::size_t(width) * std::size_t(height));
+    ImageRows rows(src);
+    resampleTriangle(rows, rowsOf(result));
     *out = std::move(result);
+}
+
+bool resamplePoint(RowSource& src, const PixelRows& dst) {
+    if (!usable(src, dst)) return false;
+    const std::uint64_t sw = std::uint64_t(src.width()), sh = std::uint64_t(src.height());
+    const std::uint64_t dw = std::uint64_t(dst.width), dh = std::uint64_t(dst.height);
+    // Source pixel under each destination pixel centre: floor((d + 0.5) * s / dsize).
+    std::vector<std::uint32_t> column(dw);
+    for (std::uint64_t x = 0; x < dw; ++x) column[x] = std::uint32_t(((2 * x + 1) * sw) / (2 * dw));
+    for (std::uint64_t y = 0; y < dh; ++y) {
+        const std::uint64_t sy = ((2 * y + 1) * sh) / (2 * dh);
+        const std::uint32_t* s = src.row(int(sy));
+        std::uint32_t* d = dst.row(int(y));
+        for (std::uint64_t x = 0; x < dw; ++x) d[x] = s[column[x]];
+    }
+    return true;
 }
 
 void resamplePoint(const Image& src, int width, int height, Image* out) {
@@ -161,23 +244,40 @@ void resamplePoint(const Image& src, int width, int height, Image* out) {
         makeEmpty(src, out);
         return;
     }
-    const std::uint64_t sw = std::uint64_t(src.width), sh = std::uint64_t(src.height);
-    const std::uint64_t dw = std::uint64_t(width), dh = std::uint64_t(height);
-    // Source pixel under each destination pixel centre: floor((d + 0.5) * s / dsize).
-    std::vector<std::uint32_t> column(dw);
-    for (std::uint64_t x = 0; x < dw; ++x) column[x] = std::uint32_t(((2 * x + 1) * sw) / (2 * dw));
     Image result;
     result.width = width;
     result.height = height;
     result.hasAlpha = src.hasAlpha;
-    result.pixels.resize(dw * dh);
-    for (std::uint64_t y = 0; y < dh; ++y) {
-        const std::uint64_t sy = ((2 * y + 1) * sh) / (2 * dh);
-        const std::uint32_t* s = src.pixels.data() + sy * sw;
-        std::uint32_t* d = result.pixels.data() + y * dw;
-        for (std::uint64_t x = 0; x < dw; ++x) d[x] = s[column[x]];
-    }
+    result.pixels.resize(std::size_t(width) * std::size_t(height));
+    ImageRows rows(src);
+    resamplePoint(rows, rowsOf(result));
     *out = std::move(result);
+}
+
+void halveBox(const ConstPixelRows& src, const PixelRows& dst) {
+    // Each texel averages the block it covers: 2x2, or 2x1 / 1x2 where the
+    // source is one texel thin; rounded to nearest.
+    const std::size_t bx = src.width > 1 ? 2 : 1, by = src.height > 1 ? 2 : 1;
+    const std::uint32_t n = std::uint32_t(bx * by);
+    for (int y = 0; y < dst.height; ++y) {
+        const std::uint32_t* top = src.row(int(std::size_t(y) * by));
+        const std::uint32_t* bottom = top + (by > 1 ? src.pitch : 0);
+        std::uint32_t* d = dst.row(y);
+        for (int x = 0; x < dst.width; ++x) {
+            const std::uint32_t* block[4] = {top + std::size_t(x) * bx, top + std::size_t(x) * bx + (bx - 1),
+                                             bottom + std::size_t(x) * bx, bottom + std::size_t(x) * bx + (bx - 1)};
+            std::uint32_t v = 0;
+            for (int c = 0; c < 4; ++c) {
+                const int shift = 24 - 8 * c;
+                std::uint32_t sum = 0;
+                for (std::size_t j = 0; j < by; ++j) {
+                    for (std::size_t i = 0; i < bx; ++i) sum += (*block[j * 2 + i] >> shift) & 0xFF;
+                }
+                v |= ((sum + n / 2) / n) << shift;
+            }
+            d[x] = v;
+        }
+    }
 }
 
 void halveBox(const Image& src, Image* out) {
@@ -188,30 +288,12 @@ void halveBox(const Image& src, Image* out) {
         makeEmpty(src, out);
         return;
     }
-    // Each texel averages the block it covers: 2x2, or 2x1 / 1x2 where the
-    // source is one texel thin; rounded to nearest.
-    const std::size_t sw = std::size_t(src.width);
-    const std::size_t bx = src.width > 1 ? 2 : 1, by = src.height > 1 ? 2 : 1;
-    const std::uint32_t n = std::uint32_t(bx * by);
     Image result;
     result.width = w;
     result.height = h;
     result.hasAlpha = src.hasAlpha;
     result.pixels.resize(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t sum[4] = {0, 0, 0, 0};
-            for (std::size_t j = 0; j < by; ++j) {
-                for (std::size_t i = 0; i < bx; ++i) {
-                    const std::uint32_t v = src.pixels[(std::size_t(y) * by + j) * sw + std::size_t(x) * bx + i];
-                    for (int c = 0; c < 4; ++c) sum[c] += (v >> (24 - 8 * c)) & 0xFF;
-                }
-            }
-            std::uint32_t v = 0;
-            for (int c = 0; c < 4; ++c) v |= ((sum[c] + n / 2) / n) << (24 - 8 * c);
-            result.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = v;
-        }
-    }
+    halveBox(ConstPixelRows{src.pixels.data(), src.width, src.height, src.width}, rowsOf(result));
     *out = std::move(result);
 }
 

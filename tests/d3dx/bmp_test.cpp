@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +257,30 @@ TEST(DecodeBmp, DecodesEveryVariant) {
         EXPECT_EQ(img.height, v.height);
         EXPECT_EQ(img.hasAlpha, v.hasAlpha);
         EXPECT_EQ(img.pixels, v.expected);
+
+        // Read a row at a time, bottom row first (the resampler's order is
+        // top down, and a row may be asked for again): the same pixels.
+        image::BmpRows reader;
+        ASSERT_EQ(reader.open(file.data(), file.size()), Status::Ok);
+        EXPECT_EQ(reader.width(), v.width);
+        EXPECT_EQ(reader.height(), v.height);
+        EXPECT_EQ(reader.hasAlpha(), v.hasAlpha);
+        EXPECT_EQ(reader.stored(), img.stored);
+        std::vector<std::uint32_t> rowsRead(v.expected.size());
+        for (int y = v.height - 1; y >= 0; --y) {
+            const std::uint32_t* row = reader.row(y);
+            std::copy(row, row + v.width, rowsRead.begin() + std::ptrdiff_t(y) * v.width);
+        }
+        EXPECT_EQ(rowsRead, v.expected);
+
+        // Keyed on the first pixel's colour: as applyColorKey on the picture.
+        reader.setColorKey(v.expected[0]);
+        image::applyColorKey(&img, v.expected[0]);
+        for (int y = 0; y < v.height; ++y) {
+            const std::uint32_t* row = reader.row(y);
+            std::copy(row, row + v.width, rowsRead.begin() + std::ptrdiff_t(y) * v.width);
+        }
+        EXPECT_EQ(rowsRead, img.pixels);
     }
 }
 
@@ -383,6 +408,9 @@ TEST(DecodeBmp, RefusesMalformedFilesAndLeavesOutputUntouched) {
         EXPECT_EQ(img.height, 9);
         EXPECT_TRUE(img.hasAlpha);
         EXPECT_EQ(img.pixels, std::vector<std::uint32_t>{0xDEADBEEF});
+        image::BmpRows reader;
+        EXPECT_EQ(reader.open(f.data(), f.size()), Status::InvalidData);
+        EXPECT_EQ(reader.width(), 0);
     }
 }
 
@@ -421,8 +449,11 @@ TEST(DecodeBmp, OversizedClaimsFailWithoutAllocatingThePicture) {
         gLargestAllocation = 0;
         gTrackAllocations = true;
         const Status st = image::decodeBmp(f.data(), f.size(), &img);
+        image::BmpRows reader;
+        const Status opened = reader.open(f.data(), f.size());
         gTrackAllocations = false;
         EXPECT_EQ(st, Status::InvalidData);
+        EXPECT_EQ(opened, Status::InvalidData);
         EXPECT_LT(gLargestAllocation.load(), std::size_t(1) << 16);
         EXPECT_TRUE(img.pixels.empty());
     }
@@ -470,6 +501,12 @@ TEST(ColorKey, LowDepthPureRedWidensToTheKey) {
         ASSERT_EQ(image::decodeBmp(f.data(), f.size(), &img), Status::Ok);
         image::applyColorKey(&img, 0xFFFF0000);
         EXPECT_EQ(img.pixels, keyed);
+        // The row reader keys the same pixels as it decodes them.
+        image::BmpRows reader;
+        ASSERT_EQ(reader.open(f.data(), f.size()), Status::Ok);
+        reader.setColorKey(0xFFFF0000);
+        const std::uint32_t* row = reader.row(0);
+        EXPECT_EQ(std::vector<std::uint32_t>(row, row + keyed.size()), keyed);
     }
 }
 
