@@ -58,15 +58,17 @@ constexpr std::uint64_t kFastDivisorLimit = std::uint64_t(1) << 22;
 
 struct FastRound {
     std::uint32_t half = 0;
-    std::uint64_t m = 0;
+    std::uint32_t m = 0;
     int k = 0;
     explicit FastRound(std::uint64_t d) : half(std::uint32_t(d / 2)) {
         int bits = 0;
         while ((std::uint64_t(1) << bits) < d) ++bits;
         k = 8 + 2 * bits;
-        m = ((std::uint64_t(1) << k) + d - 1) / d;
+        m = std::uint32_t(((std::uint64_t(1) << k) + d - 1) / d);
     }
-    std::uint32_t operator()(std::uint32_t n) const { return std::uint32_t((std::uint64_t(n + half) * m) >> k); }
+    std::uint32_t operator()(std::uint32_t n) const {
+        return std::uint32_t((std::uint64_t(n + half) * std::uint64_t(m)) >> k);
+    }
 };
 
 struct WideRound {
@@ -153,8 +155,9 @@ void filterArea(RowSource& src, const PixelRows& dst, const Round& round) {
         return c.sums.data();
     };
 
-    std::vector<Acc> acc(dw * 4);
     const std::size_t n = dw * 4;
+    std::vector<Acc> acc(n);
+    std::vector<std::uint32_t> q(n);  // the rounded channels of a destination row
     for (std::size_t y = 0; y < dh; ++y) {
         std::size_t row = ty.first[y];
         std::uint32_t k = ty.offset[y];
@@ -168,11 +171,12 @@ void filterArea(RowSource& src, const PixelRows& dst, const Round& round) {
             const std::uint32_t* m = filtered(row);
             for (std::size_t i = 0; i < n; ++i) acc[i] += wgt * Acc(m[i]);
         }
+        // Divided in one pass over all the sums, then packed: both loops
+        // are plain enough for the compiler to vectorise.
+        for (std::size_t i = 0; i < n; ++i) q[i] = round(acc[i]);
         std::uint32_t* d = dst.row(int(y));
-        const Acc* c = acc.data();
-        for (std::size_t x = 0; x < dw; ++x, c += 4) {
-            d[x] = (round(c[0]) << 24) | (round(c[1]) << 16) | (round(c[2]) << 8) | round(c[3]);
-        }
+        const std::uint32_t* c = q.data();
+        for (std::size_t x = 0; x < dw; ++x, c += 4) d[x] = (c[0] << 24) | (c[1] << 16) | (c[2] << 8) | c[3];
     }
 }
 
