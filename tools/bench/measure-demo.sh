@@ -10,6 +10,11 @@
 #     (filtered in the kernel), so it barely slows the programs down. The two
 #     programs start alternately, STARTS times each (a busy machine delays
 #     single starts); the median and the fastest are given;
+#   - in the same starts, what the program has spent by its first frame: CPU
+#     time (every thread, user and system) and page faults, taken inside it
+#     by quorel-first-frame-probe.so (LD_PRELOAD). Time to the first frame
+#     follows the machine's load; these hardly do, so they show a change
+#     even on a busy machine;
 #   - CPU use over SECONDS of steady running (pidstat), after start-up, in %
 #     of one core and in milliseconds of CPU per frame; frames are not
 #     counted (that would slow the program down): the rate is taken as 60 a
@@ -22,6 +27,7 @@
 # Needs Xvfb, xdotool, strace, pidstat (sysstat) and /usr/bin/time.
 #
 # Usage: tools/bench/measure-demo.sh [BIN_DIR] [SECONDS] [STARTS]   (default build/bin 20 9)
+# SECONDS 0 measures start-up only.
 set -euo pipefail
 
 bin=$(cd "${1:-build/bin}" && pwd)
@@ -42,8 +48,8 @@ trap cleanup EXIT
 for tool in Xvfb xdotool strace pidstat /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "measure-demo: $tool is missing" >&2; exit 1; }
 done
-for program in quorel-demo quorel-bare-window; do
-  [ -x "$bin/$program" ] || { echo "measure-demo: $bin/$program is missing (build it first)" >&2; exit 1; }
+for program in quorel-demo quorel-bare-window quorel-first-frame-probe.so; do
+  [ -e "$bin/$program" ] || { echo "measure-demo: $bin/$program is missing (build it first)" >&2; exit 1; }
 done
 cp "$bin"/*.bmp "$work/"
 
@@ -82,10 +88,12 @@ run_then_escape() {
   exit 1
 }
 
-# Milliseconds from the program's execve to its first frame on the X server.
+# Milliseconds from the program's execve to its first frame on the X server;
+# the probe appends the CPU time and page faults by then to $work/$program.probe.
 first_frame() {
   local program=$1 title=$2
   (cd "$work" && exec strace -f --seccomp-bpf -ttt -e trace=execve,shmat,writev \
+    -E "LD_PRELOAD=$bin/quorel-first-frame-probe.so" -E "QUOREL_PROBE_OUT=$work/$program.probe" \
     -o "$work/strace.log" "$bin/$program" 2>/dev/null) &
   run_pid=$!
   run_then_escape "$run_pid" 0.5 "$title"
@@ -137,6 +145,18 @@ demo_ms=$(median <"$work/demo.starts")
 bare_ms=$(median <"$work/bare.starts")
 demo_fast=$(fastest <"$work/demo.starts")
 bare_fast=$(fastest <"$work/bare.starts")
+probe() { cut -d' ' -f"$2" "$work/$1.probe" 2>/dev/null | median; }
+demo_start_cpu=$(probe quorel-demo 1)
+bare_start_cpu=$(probe quorel-bare-window 1)
+demo_faults=$(probe quorel-demo 2)
+bare_faults=$(probe quorel-bare-window 2)
+
+echo "first frame on the X server after process start (strace; median of $starts_per_program starts each, alternating):"
+echo "  demo ${demo_ms} ms (fastest ${demo_fast}), bare window ${bare_ms} ms (fastest ${bare_fast}), ratio $(ratio "$demo_ms" "$bare_ms")"
+echo "spent by the first frame (inside the program; medians of the same starts):"
+echo "  CPU: demo ${demo_start_cpu} ms, bare window ${bare_start_cpu} ms, ratio $(ratio "$demo_start_cpu" "$bare_start_cpu")"
+echo "  page faults: demo ${demo_faults}, bare window ${bare_faults}, ratio $(ratio "$demo_faults" "$bare_faults")"
+[ "$seconds" -gt 0 ] || exit 0
 
 # 2. Steady running at 60 Hz, and peak memory.
 read -r bare_cpu bare_kb < <(steady quorel-bare-window "$bare_title")
@@ -144,8 +164,6 @@ read -r demo_cpu demo_kb < <(steady quorel-demo "$demo_title")
 demo_frame=$(per_frame "$demo_cpu")
 bare_frame=$(per_frame "$bare_cpu")
 
-echo "first frame on the X server after process start (strace; median of $starts_per_program starts each, alternating):"
-echo "  demo ${demo_ms} ms (fastest ${demo_fast}), bare window ${bare_ms} ms (fastest ${bare_fast}), ratio $(ratio "$demo_ms" "$bare_ms")"
 echo "CPU over ${seconds} s at 60 Hz (pidstat; frames derived from 60 Hz, not counted):"
 echo "  demo ${demo_cpu} % of one core = ${demo_frame} ms per frame, bare window ${bare_cpu} % = ${bare_frame} ms per frame, ratio $(ratio "$demo_cpu" "$bare_cpu")"
 echo "peak memory (max RSS, /usr/bin/time -v):"
