@@ -5,7 +5,7 @@ QUOREL_BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libwayla
                        libbenchmark-dev libstb-dev)
 QUOREL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick openbox wmctrl weston libegl-mesa0 python3)
 # Building the Debian package (cpack's dependency scan) and checking it.
-QUOREL_PACKAGE_PACKAGES=(dpkg-dev file)
+QUOREL_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 QUOREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Windows programs' cross compilers, and Wine (64-bit, with its own
 # Direct3D 9 and D3DX 9) to run them here; Wine's Direct3D draws with the

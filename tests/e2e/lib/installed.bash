@@ -8,7 +8,10 @@ expected_installed_files() {
 bin/quorel-demo
 libexec/quorel-demo/quorel-demo
 share/applications/quorel-demo.desktop
+share/doc/quorel-demo/changelog.gz
+share/doc/quorel-demo/copyright
 share/icons/hicolor/scalable/apps/quorel-demo.svg
+share/man/man6/quorel-demo.6.gz
 share/quorel-demo/Background.bmp
 share/quorel-demo/Texture_A.bmp
 share/quorel-demo/Texture_B.bmp
