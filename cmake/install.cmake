@@ -49,8 +49,10 @@ if(WIN32)
   # README.txt: how to run it, and the keys (from packaging/usage.txt), with
   # Windows line ends.
   file(READ ${QUOREL_USAGE_DIR}/keys.txt QUOREL_KEYS_TEXT)
-  configure_file(${QUOREL_PACKAGING_DIR}/windows-readme.txt.in ${CMAKE_BINARY_DIR}/package/README.txt
-                 @ONLY NEWLINE_STYLE CRLF)
+  file(READ ${QUOREL_PACKAGING_DIR}/windows-readme.txt.in QUOREL_WINDOWS_README)
+  string(CONFIGURE "${QUOREL_WINDOWS_README}" QUOREL_WINDOWS_README @ONLY)
+  string(REPLACE "\n" "\r\n" QUOREL_WINDOWS_README "${QUOREL_WINDOWS_README}")
+  file(WRITE ${CMAKE_BINARY_DIR}/package/README.txt "${QUOREL_WINDOWS_README}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUOREL_PACKAGING_DIR}/windows-readme.txt.in)
 
   install(TARGETS quorel-demo RUNTIME DESTINATION .)
