@@ -10,7 +10,7 @@ const path = require('path');
 const zlib = require('zlib');
 
 // What the demo's page fetches, and nothing else.
-const kFiles = ['index.html', 'page.js', 'page.css', 'quorel-demo.js', 'quorel-demo.wasm', 'quorel-demo.data'];
+const kFiles = ['index.html', 'page.js', 'page.css', 'keys.js', 'quorel-demo.js', 'quorel-demo.wasm', 'quorel-demo.data'];
 
 function bundle(bin, out) {
   fs.mkdirSync(out, {recursive: true});
