@@ -228,11 +228,15 @@ protected:
 // ---- The worked numbers ------------------------------------------------------------------
 
 // With only the light's ambient term, a white ambient material and d <= Range,
-// the pixel is the spot factor itself.
+// the pixel is the spot factor itself. In the band between the cones the
+// factor is the ramp raised to the falloff: the rows with a falloff other
+// than 1 take the ramp of the row of the same place (0.87263 on the far
+// axis, 0.91928 far left, 0.97867 behind the gate) to that power, by hand.
 struct SpotCase {
     const char* name;
     Vec world;
     double spot;
+    float falloff = 1;
 };
 void PrintTo(const SpotCase& c, std::ostream* os) { *os << c.name; }
 
@@ -243,6 +247,7 @@ TEST_P(SpotFactorTest, ScalesTheLightsAmbient) {
     s.light.Diffuse = {0, 0, 0, 0};
     s.light.Ambient = {1, 1, 1, 0};
     s.position = GetParam().world;
+    s.light.Falloff = GetParam().falloff;
     const std::uint32_t c = Draw(s);
     const int expected = ToByte(GetParam().spot);
     EXPECT_TRUE(RgbNear(c, expected, expected, expected));
@@ -252,7 +257,11 @@ INSTANTIATE_TEST_SUITE_P(Scene, SpotFactorTest,
                          ::testing::Values(SpotCase{"KeyedCubeCentre", {0, 0, 1}, 1.0},
                                            SpotCase{"FarAxis", {0, 0, 14}, 0.87263},
                                            SpotCase{"FarLeft", {-4, 1, 14}, 0.91928},
-                                           SpotCase{"BehindTheGate", {0, 0, -12}, 0.97867}),
+                                           SpotCase{"BehindTheGate", {0, 0, -12}, 0.97867},
+                                           SpotCase{"FarAxisFalloffTwo", {0, 0, 14}, 0.76148, 2},  // 0.87263^2
+                                           SpotCase{"FarAxisFalloffHalf", {0, 0, 14}, 0.93415, 0.5f},  // sqrt
+                                           SpotCase{"FarLeftFalloffThree", {-4, 1, 14}, 0.77686, 3},  // 0.91928^3
+                                           SpotCase{"BehindTheGateFalloffThree", {0, 0, -12}, 0.93736, 3}),
                          [](const ::testing::TestParamInfo<SpotCase>& info) {
                              return std::string(info.param.name);
                          });

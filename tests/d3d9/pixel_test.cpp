@@ -98,6 +98,35 @@ INSTANTIATE_TEST_SUITE_P(
                       FogCase{"DensestAtThree", 3, 1.0f, 0.00012}),
     [](const ::testing::TestParamInfo<FogCase>& info) { return std::string(info.param.name); });
 
+// Linear vertex fog, f = (end - d) / (end - start) clamped to [0, 1], with
+// start 10 and end 50, worked out by hand: red under white fog shows
+// green and blue at 255 (1 - f).
+TEST_F(PixelTest, LinearFogFromStartToEnd) {
+    struct Case {
+        float distance;
+        int fogged;  // 255 (1 - f)
+    };
+    const Case cases[] = {
+        {5, 0},      // before the start: f clamps to 1
+        {12.5f, 16},  // f = 37.5 / 40 = 0.9375: 15.9
+        {20, 64},     // f = 30 / 40 = 0.75: 63.75
+        {35, 159},    // f = 15 / 40 = 0.375: 159.4
+        {45, 223},    // f = 5 / 40 = 0.125: 223.1
+        {60, 255},    // past the end: f clamps to 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        Clear(0xFF000000);
+        small->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        small->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+        small->SetRenderState(D3DRS_FOGCOLOR, 0xFFFFFFFF);
+        small->SetRenderState(D3DRS_FOGSTART, FloatBits(10.0f));
+        small->SetRenderState(D3DRS_FOGEND, FloatBits(50.0f));
+        ASSERT_EQ(DrawAtDistance(c.distance, 0xFFFF0000), D3D_OK);
+        EXPECT_TRUE(RgbNear(Read(small).at(8, 8), 255, c.fogged, c.fogged));
+    }
+}
+
 TEST_F(PixelTest, FogFollowsDepthNotDistance) {
     Clear(0xFF000000);
     Fog(0xFFFFFFFF, 0.02f);

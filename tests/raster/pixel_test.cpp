@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -267,6 +269,94 @@ TEST_P(PixelPipeline, AttributesArePerspectiveCorrect) {
         EXPECT_NEAR(rastertest::channel(pixel, 0), column * fog, 1.5);
         EXPECT_NEAR(rastertest::channel(pixel, 8), 255 * fog, 1.0);
         EXPECT_NEAR(rastertest::channel(pixel, 16), 255 * fog * red, 1.0);
+    }
+}
+
+// The destination colour factors, worked out by hand from
+// out = src * Fs + dst * Fd per channel (alpha included), DESTCOLOR being
+// (Rd, Gd, Bd, Ad) and INVDESTCOLOR (1 - Rd, ..., 1 - Ad), clamped to 1:
+// src 0x99 4D FF B3 (r g b a) over dst 0x33 66 CC 40. One step of
+// tolerance for the rounding of the products; no expected value lies
+// within 0.2 of a tie.
+TEST_P(PixelPipeline, DestinationColourBlendFactors) {
+    using F = raster::BlendFactor;
+    struct Case {
+        const char* name;
+        F src, dest;
+        int r, g, b, a;
+    };
+    const Case cases[] = {
+        // 0.6 + 0.2 * 0.2, 0.302 + 0.4 * 0.4, 1 + 0.8 * 0.8 -> 1, 0.702 + 0.251 * 0.251
+        {"ONE + DESTCOLOR", F::One, F::DestColor, 163, 118, 255, 195},
+        // 0.6 * 0.2, 0.302 * 0.4, 1 * 0.8, 0.702 * 0.251
+        {"DESTCOLOR + ZERO", F::DestColor, F::Zero, 31, 31, 204, 45},
+        // 0.6 * 0.8, 0.302 * 0.6, 1 * 0.2, 0.702 * 0.749
+        {"INVDESTCOLOR + ZERO", F::InvDestColor, F::Zero, 122, 46, 51, 134},
+        // 0.6 + 0.2 * 0.8, 0.302 + 0.4 * 0.6, 1 + ... -> 1, 0.702 + 0.251 * 0.749
+        {"ONE + INVDESTCOLOR", F::One, F::InvDestColor, 194, 138, 255, 227},
+        // 0.2 * 0.2, 0.4 * 0.4, 0.8 * 0.8, 0.251 * 0.251
+        {"ZERO + DESTCOLOR", F::Zero, F::DestColor, 10, 41, 163, 16},
+        // 0.6 * 0.2 + 0.2 * 0.8, 0.302 * 0.4 + 0.4 * 0.6, 0.8 + 0.8 * 0.2, 0.702 * 0.251 + 0.251 * 0.749
+        {"DESTCOLOR + INVDESTCOLOR", F::DestColor, F::InvDestColor, 71, 92, 245, 93},
+    };
+    const Color source{0x99 / 255.0f, 0x4D / 255.0f, 1.0f, 0xB3 / 255.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target target(11, 3, 0x403366CC);
+        raster::DrawState state = diffuseOverState();
+        state.srcBlend = c.src;
+        state.destBlend = c.dest;
+        fill(state, target, source);
+        const std::uint32_t out = target.at(6, 1);
+        EXPECT_NEAR(rastertest::channel(out, 16), c.r, 1);
+        EXPECT_NEAR(rastertest::channel(out, 8), c.g, 1);
+        EXPECT_NEAR(rastertest::channel(out, 0), c.b, 1);
+        EXPECT_NEAR(rastertest::channel(out, 24), c.a, 1);
+    }
+}
+
+// Every compare function at exactly equal values, and one step either side,
+// for the depth test (new depth against the stored 16 bits) and the alpha
+// test (alpha in 8 bits against the reference): at equal values LESS,
+// GREATER and NOTEQUAL fail, LESSEQUAL, EQUAL and GREATEREQUAL pass.
+TEST_P(PixelPipeline, CompareFunctionsAtEqualValues) {
+    using C = raster::Compare;
+    struct Case {
+        C func;
+        int offset;  // the new value minus the stored depth or the reference
+        bool passes;
+    };
+    const Case cases[] = {
+        {C::Less, 0, false},        {C::Less, -1, true},          {C::Less, 1, false},
+        {C::Greater, 0, false},     {C::Greater, 1, true},        {C::Greater, -1, false},
+        {C::LessEqual, 0, true},    {C::LessEqual, 1, false},     {C::Equal, 0, true},
+        {C::Equal, 1, false},       {C::GreaterEqual, 0, true},   {C::GreaterEqual, -1, false},
+        {C::NotEqual, 0, false},    {C::NotEqual, 1, true},
+    };
+    constexpr int kStored = 32768, kRef = 96;
+    for (const bool alpha : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(alpha ? "alpha test " : "depth test ") + std::to_string(int(c.func)) +
+                         " offset " + std::to_string(c.offset));
+            Target target(9, 2, 0xFF000000);
+            std::fill(target.depth.begin(), target.depth.end(), std::uint16_t(kStored));
+            raster::DrawState state = pixelState();
+            state.colorOp = state.alphaOp = raster::StageOp::SelectArg1;
+            state.colorArg1 = state.alphaArg1 = raster::StageArg::Diffuse;
+            float z = float(kStored) / 65535.0f, a = 1.0f;
+            if (alpha) {
+                state.depthTest = false;
+                state.alphaTest = true;
+                state.alphaFunc = c.func;
+                state.alphaRef = kRef;
+                a = float(kRef + c.offset) / 255.0f;
+            } else {
+                state.depthFunc = c.func;
+                z = float(kStored + c.offset) / 65535.0f;
+            }
+            fill(state, target, {1, 1, 1, a}, z);
+            for (int x = 0; x < target.width; ++x) EXPECT_EQ(target.at(x, 1) != 0xFF000000u, c.passes) << x;
+        }
     }
 }
 
