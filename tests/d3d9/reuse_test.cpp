@@ -13,6 +13,11 @@
 // and make another of the same size, turn the background copy on and off
 // and change its source, change states, viewports and lights, clear parts
 // of the target, skip the clear, and write into the back buffer by lock.
+// Some objects are flat, in clip space, and move along the view axis or
+// change the viewport's depth range (the same screen edges, another depth);
+// some sequences clear the same part of the target's colour every frame,
+// clear depth among the draws, or end every frame with a clear that now
+// and then changes in its colour's alpha or its depth alone.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -131,16 +136,21 @@ constexpr UINT kTextureSizes[kTextures][2] = {{16, 16}, {13, 7}, {32, 32}, {32, 
 constexpr UINT kBackgroundWidth = 160, kBackgroundHeight = 120;
 
 // An object's place in screen units ([-1, 1] across the viewport) at a view
-// depth; the world matrix follows from them.
+// depth; the world matrix follows from them. A flat object is drawn with
+// identity transforms: its place is in clip space and its depth is the
+// depth it reaches the depth buffer with (before the viewport's MinZ and
+// MaxZ), so that moving it along the view axis keeps its screen edges.
 struct Object {
     Shape shape = kQuad;
+    bool flat = false;
     float x = 0, y = 0, depth = 5;
     float halfWidth = 0.2f, halfHeight = 0.2f;
     float yaw = 0, pitch = 0;
     // Motion per frame; an object moves inside [low, high] and turns back
     // at its edges.
-    float dx = 0, dy = 0, spin = 0;
-    float lowX = -1.2f, highX = 1.2f, lowY = -1.2f, highY = 1.2f;
+    float dx = 0, dy = 0, dz = 0, spin = 0;
+    float lowX = -1.2f, highX = 1.2f, lowY = -1.2f, highY = 1.2f, lowZ = 0.02f, highZ = 0.98f;
+    float minZ = 0, maxZ = 1;  // the viewport's depth range while it is drawn
     int texture = -1;
     bool lit = false, fog = false, blend = false, alphaTest = false, zEnable = true, zWrite = true;
     DWORD srcBlend = D3DBLEND_SRCALPHA, destBlend = D3DBLEND_INVSRCALPHA;
@@ -149,15 +159,16 @@ struct Object {
     DWORD writeMask = 0xF;  // D3DRS_COLORWRITEENABLE
 
     void move() {
-        x += dx, y += dy, yaw += spin, pitch += spin * 0.7f;
+        x += dx, y += dy, depth += dz, yaw += spin, pitch += spin * 0.7f;
         if (x < lowX || x > highX) dx = -dx, x = std::clamp(x, lowX, highX);
         if (y < lowY || y > highY) dy = -dy, y = std::clamp(y, lowY, highY);
+        if (dz != 0 && (depth < lowZ || depth > highZ)) dz = -dz, depth = std::clamp(depth, lowZ, highZ);
     }
 
     D3DMATRIX world() const {
-        const float unit = depth * kHalfFov;
+        const float unit = flat ? 1.0f : depth * kHalfFov;
         D3DXMATRIX scale, turnX, turnY, place, m;
-        D3DXMatrixScaling(&scale, 2 * halfWidth * unit, 2 * halfHeight * unit, 2 * halfWidth * unit);
+        D3DXMatrixScaling(&scale, 2 * halfWidth * unit, 2 * halfHeight * unit, (flat ? 0.1f : 2) * halfWidth * unit);
         D3DXMatrixRotationX(&turnX, pitch);
         D3DXMatrixRotationY(&turnY, yaw);
         D3DXMatrixTranslation(&place, x * unit, y * unit, depth);
@@ -177,6 +188,13 @@ Object Occluder(float left, float right, float bottom, float top, float depth) {
     o.halfWidth = (right - left) / 2, o.halfHeight = (top - bottom) / 2;
     o.texture = 1;  // X8R8G8B8: no alpha of its own
     o.colorOp = D3DTOP_SELECTARG1;
+    return o;
+}
+
+// The same, flat: at depth z in clip space.
+Object FlatOccluder(float left, float right, float bottom, float top, float z) {
+    Object o = Occluder(left, right, bottom, top, z);
+    o.flat = true;
     return o;
 }
 
@@ -488,8 +506,16 @@ protected:
 
     void Draw(const Object& o) {
         const D3DMATRIX world = o.world();
+        const D3DMATRIX projection = o.flat ? Identity() : ProgramProjection();
         const HRESULT hr = Both([&](Rig& r) {
             IDirect3DDevice9* dev = r.device;
+            D3DVIEWPORT9 viewport;
+            dev->GetViewport(&viewport);
+            if (viewport.MinZ != o.minZ || viewport.MaxZ != o.maxZ) {
+                viewport.MinZ = o.minZ, viewport.MaxZ = o.maxZ;
+                dev->SetViewport(&viewport);
+            }
+            dev->SetTransform(D3DTS_PROJECTION, &projection);
             dev->SetRenderState(D3DRS_LIGHTING, o.lit);
             dev->SetRenderState(D3DRS_FOGENABLE, o.fog);
             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, o.blend);
@@ -517,6 +543,14 @@ protected:
 
     D3DVIEWPORT9 FullViewport() const { return {0, 0, width_, height_, 0.0f, 1.0f}; }
 
+    // A clear on both devices: of the whole target, or of one rectangle.
+    void ClearBoth(DWORD flags, const D3DRECT* rect, D3DCOLOR colour, float z) {
+        EXPECT_EQ(Both([&](Rig& r) { return r.device->Clear(rect ? 1 : 0, rect, flags, colour, z, 0); }), D3D_OK);
+    }
+
+    void BeginScene() { EXPECT_EQ(Both([](Rig& r) { return r.device->BeginScene(); }), D3D_OK); }
+    void EndScene() { EXPECT_EQ(Both([](Rig& r) { return r.device->EndScene(); }), D3D_OK); }
+
     std::array<Rig, 2> rigs_;
     raster::TiledFrame bands_;  // the device's bands of rows, for the figures
     std::array<Tiles, 2> lastPresent_{};  // tiles counted by each device's last Present
@@ -533,6 +567,7 @@ enum Start {
     kClearColor,  // colour only: depth as the last frame left it
     kNoClear,     // over the last frame
     kClearParts,  // rectangles of the target
+    kClearSameParts,  // the same rectangles of the target every frame, in colour only, and all the depth
     kStartCount
 };
 
@@ -556,6 +591,22 @@ public:
         makeScene();
         background_ = pick(3) != 0;
         start_ = chance(70) ? kClearBoth : Start(pick(kStartCount));
+        for (D3DRECT& r : sameParts_) {
+            const RECT a = randomRect(t_.width_, t_.height_);
+            r = {a.left, a.top, a.right, a.bottom};
+        }
+        // Now and then a depth clear of the whole target at the same place
+        // among the draws every frame (those before it read the depth the
+        // last frame left), and a clear that ends every frame, of the same
+        // rectangle, whose colour alpha or depth changes now and then.
+        depthClearAt_ = chance(15) ? pick(int(objects_.size())) : -1;
+        closing_ = chance(20);
+        if (closing_) {
+            const RECT a = randomRect(t_.width_, t_.height_);
+            closingRect_ = {a.left, a.top, a.right, a.bottom};
+            closingFlags_ = chance(50) ? D3DCLEAR_TARGET : D3DCLEAR_ZBUFFER;
+            closingColour_ = std::uint32_t(random_());
+        }
         tally_ = tally;
         const int frames = 6 + pick(6);
         for (int f = 0; f < frames && !::testing::Test::HasFailure(); ++f) {
@@ -580,7 +631,7 @@ private:
 
     // Varies one state of an object.
     void vary(Object& o) {
-        switch (pick(11)) {
+        switch (pick(13)) {
         case 0: o.blend = !o.blend; break;
         case 1: {
             static const DWORD kFactors[] = {D3DBLEND_ONE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLEND_DESTCOLOR,
@@ -596,6 +647,15 @@ private:
         case 7: o.cull = 1 + DWORD(pick(3)); break;
         case 8: o.texture = pick(kTextures + 1) - 1; break;
         case 9: o.lit = !o.lit; break;
+        case 10: o.alphaRef = DWORD(pick(256)); break;  // alone: the rest of the draw unchanged
+        case 11: {
+            // The viewport's depth range: every depth of the object moves,
+            // its screen edges stay.
+            static const float kRanges[][2] = {{0, 1}, {0, 0.5f}, {0.5f, 1}, {0.25f, 0.75f}, {0.9f, 1}};
+            const auto& range = kRanges[pick(5)];
+            o.minZ = range[0], o.maxZ = range[1];
+            break;
+        }
         default: o.writeMask = chance(50) ? 0xF : DWORD(pick(16)); break;
         }
     }
@@ -604,6 +664,12 @@ private:
         Object o;
         o.shape = Shape(pick(kShapeCount));
         o.x = between(-1.1f, 1.1f), o.y = between(-1.1f, 1.1f), o.depth = between(2.0f, 9.0f);
+        // Now and then flat (in clip space), some of those moving along the
+        // view axis: the same screen edges, another depth every frame.
+        if (chance(12)) {
+            o.flat = true, o.depth = between(0.05f, 0.95f);
+            if (chance(50)) o.dz = between(-0.1f, 0.1f);
+        }
         o.halfWidth = between(0.05f, 0.3f);
         o.halfHeight = o.shape == kCube ? o.halfWidth : between(0.05f, 0.3f);
         o.yaw = between(-1, 1), o.pitch = o.shape == kCube ? between(-1, 1) : 0;
@@ -660,14 +726,28 @@ private:
         // Mostly opaque; now and then it only looks like an occluder: what
         // is behind it or under it still shows.
         Object wall = Occluder(-0.9f, 0.9f, bottom, top, between(2.5f, 3.5f));
-        switch (pick(12)) {
+        bool backdrop = false;
+        switch (pick(15)) {
         case 0: wall.blend = true, wall.texture = 0; break;
         case 1: wall.alphaTest = true, wall.alphaRef = 0x60, wall.texture = 2; break;
         case 2: wall.zWrite = false; break;
         case 3: wall.zFunc = chance(50) ? D3DCMP_GREATER : D3DCMP_NOTEQUAL; break;
         case 4: wall.writeMask = 1 + DWORD(pick(14)); break;
+        case 5:
+            // Tested but writing no depth, over a far wall that writes it:
+            // what is drawn after both, between them, shows.
+            wall.zWrite = false, backdrop = true;
+            break;
+        case 6:
+            // Flat, moving along the view axis through the depths of what
+            // hides behind it (0.81 to 0.9 in clip space).
+            wall.flat = true, wall.depth = between(0.6f, 0.95f), wall.dz = chance(50) ? 0.06f : -0.06f;
+            wall.lowZ = 0.6f, wall.highZ = 0.95f;
+            break;
+        case 7: vary(wall); break;
         default: break;
         }
+        if (backdrop && occluder != 0) objects_.push_back(Occluder(-0.9f, 0.9f, bottom, top, 9.5f));
         if (occluder == 1 || occluder == 3) objects_.push_back(wall);
         for (const Object& o : hidden) objects_.push_back(o);
         if (occluder == 2 || occluder == 3) objects_.push_back(wall);
@@ -717,6 +797,13 @@ private:
             });
         }
         if (chance(15)) vary(objects_[std::size_t(pick(int(objects_.size())))]);
+        if (chance(10)) {
+            // The reference of an alpha-tested object alone.
+            std::vector<Object*> tested;
+            for (Object& o : objects_)
+                if (o.alphaTest) tested.push_back(&o);
+            if (!tested.empty()) tested[std::size_t(pick(int(tested.size())))]->alphaRef = DWORD(pick(256));
+        }
         if (chance(4)) t_.SetLight(between(-1, 1), between(-1, 1), between(0.2f, 1), std::uint32_t(random_()));
         if (chance(4)) {
             const DWORD fog = std::uint32_t(random_());
@@ -724,6 +811,7 @@ private:
         }
         if (chance(3)) t_.WriteShapes(std::uint32_t(random_()));
         if (chance(5)) start_ = Start(pick(kStartCount));
+        if (closing_ && chance(30)) closingColour_ ^= 0x80000000u, closingDepth_ = closingDepth_ == 0 ? 0.5f : 0.0f;
     }
 
     // A viewport inside the back buffer.
@@ -788,14 +876,20 @@ private:
         case kClearDepth: clear(D3DCLEAR_ZBUFFER, 0, nullptr, 0, 1.0f); break;
         case kClearColor: clear(D3DCLEAR_TARGET, 0, nullptr, clearColour, 0); break;
         case kClearParts: partialClear(); break;
+        case kClearSameParts:
+            clear(D3DCLEAR_TARGET, 2, sameParts_, 0xFF405060, 0);
+            clear(D3DCLEAR_ZBUFFER, 0, nullptr, 0, 1.0f);
+            break;
         default: break;
         }
         if (background_) copyBackground(chance(90));
         t_.Both([](Rig& r) { return r.device->BeginScene(); });
-        for (const Object& o : objects_) {
-            t_.Draw(o);
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            if (int(i) == depthClearAt_) clear(D3DCLEAR_ZBUFFER, 0, nullptr, 0, 1.0f);
+            t_.Draw(objects_[i]);
             if (chance(3)) midFrame();
         }
+        if (closing_) clear(closingFlags_, 1, &closingRect_, closingColour_, closingDepth_);
         t_.Both([](Rig& r) { return r.device->EndScene(); });
         if (chance(5)) t_.CompareReadBack("before Present");
         t_.Present(tally_);
@@ -815,6 +909,13 @@ private:
     std::vector<Object> objects_;
     bool background_ = true;
     Start start_ = kClearBoth;
+    D3DRECT sameParts_[2] = {};
+    int depthClearAt_ = -1;
+    bool closing_ = false;
+    D3DRECT closingRect_ = {};
+    DWORD closingFlags_ = 0;
+    D3DCOLOR closingColour_ = 0;
+    float closingDepth_ = 0;
 };
 
 // Blocks of sequences, one test each, so that ctest runs them side by side.
@@ -911,6 +1012,176 @@ TEST_F(ReuseTest, StillFramesAndHiddenMotionKeepEveryBand) {
             }
         }
         for (Rig& r : rigs_) r.release();
+    }
+}
+
+// ---- Pinned cases ---------------------------------------------------------------------
+//
+// Each a few frames on a 200 x 96 target (bands of 32 rows), built so that
+// keeping a band, or leaving a triangle out as hidden, where the rules do
+// not allow it changes pixels; the frames and read-backs are compared with
+// the device that redraws everything, as in the random sequences (which
+// also make each of these cases now and then).
+
+class PinnedCase : public ReuseTest {
+protected:
+    void SetUp() override {
+        ReuseTest::SetUp();
+        MakeRigs(200, 96, true, false, 2);
+        ASSERT_FALSE(HasFatalFailure());
+        Prepare(11);
+    }
+    // One frame: the clears, then the objects in a scene, then Present
+    // after a read-back.
+    void Frame(const std::vector<Object>& objects) {
+        BeginScene();
+        for (const Object& o : objects) Draw(o);
+        EndScene();
+        CompareReadBack("before Present");
+        Present(nullptr);
+    }
+    // Band 1 holds rows 32 to 63: a wide strip inside it, in clip space.
+    static constexpr float kStripBottom = -0.25f, kStripTop = 0.25f;  // rows 36 to 60
+};
+
+// A nearer opaque draw that tests depth but writes none, over an earlier
+// one that writes it: what is drawn after it between the two still shows,
+// and what is behind the earlier one still does not, also when a command
+// of another kind (a small colour clear beside them) comes between.
+TEST_F(PinnedCase, NearerDrawWithoutDepthWritesHidesNothingBehindIt) {
+    const Object far = FlatOccluder(-0.9f, 0.9f, kStripBottom, kStripTop, 0.8f);
+    Object glass = FlatOccluder(-1.1f, 1.1f, -0.4f, 0.4f, 0.2f);  // the whole band and more
+    glass.zWrite = false, glass.texture = -1;
+    const Object between = FlatOccluder(-0.5f, -0.1f, -0.15f, 0.15f, 0.5f);
+    Object behind = FlatOccluder(0.1f, 0.5f, -0.15f, 0.15f, 0.9f);
+    behind.texture = 0;
+    const D3DRECT aside = {0, 34, 4, 38};
+    for (int f = 0; f < 4 && !HasFailure(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        ClearBoth(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, nullptr, 0xFF102030, 1.0f);
+        BeginScene();
+        for (const Object& o : {far, glass, between}) Draw(o);
+        if (f >= 2) ClearBoth(D3DCLEAR_TARGET, &aside, 0xFF405060, 0);
+        Draw(behind);
+        EndScene();
+        CompareReadBack("before Present");
+        Present(nullptr);
+    }
+}
+
+// Triangles whose screen edges stay while their depth changes: an occluder
+// moved along the view axis under identity transforms, or drawn with
+// another MinZ and MaxZ of the viewport, in front of an object in one frame
+// and behind it in the next.
+TEST_F(PinnedCase, DepthThatChangesUnderTheSameEdgesIsFoundAgain) {
+    struct Case {
+        const char* name;
+        bool range;  // the viewport's depth range moves, not the occluder
+    };
+    for (const Case& c : {Case{"moved along the view axis", false}, Case{"the viewport's MinZ and MaxZ", true}}) {
+        SCOPED_TRACE(c.name);
+        const float nearFar[4][2] = {{0.0f, 0.6f}, {0.4f, 1.0f}, {0.4f, 1.0f}, {0.0f, 0.6f}};
+        for (int f = 0; f < 4; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            Object wall = FlatOccluder(-0.9f, 0.9f, kStripBottom, kStripTop, 0.5f);
+            if (c.range) {
+                wall.minZ = nearFar[f][0], wall.maxZ = nearFar[f][1];  // depth 0.3, then 0.7
+            } else {
+                wall.depth = nearFar[f][0] + 0.5f * (nearFar[f][1] - nearFar[f][0]);
+            }
+            Object object = FlatOccluder(-0.3f, 0.3f, -0.15f, 0.15f, 0.5f);
+            object.texture = 0;
+            ClearBoth(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, nullptr, 0xFF102030, 1.0f);
+            Frame({wall, object});
+        }
+    }
+}
+
+// Every frame the same: a colour clear of part of band 1 (nothing else
+// clears its colour), a depth clear, and a translucent strip over the band.
+// Outside the cleared part the strip blends over the last frame's pixels,
+// so the band changes every frame.
+TEST_F(PinnedCase, PartialColourClearUnderBlendingIsNeverKept) {
+    const D3DRECT left = {0, 32, 120, 64};
+    Object strip = FlatOccluder(-0.9f, 0.9f, kStripBottom, kStripTop, 0.5f);
+    strip.texture = -1, strip.blend = true;  // vertex alpha 0x3F to 0xCF
+    for (int f = 0; f < 5 && !HasFailure(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        ClearBoth(D3DCLEAR_TARGET, &left, 0xFF204060, 0);
+        ClearBoth(D3DCLEAR_ZBUFFER, nullptr, 0, 1.0f);
+        Frame({strip});
+    }
+}
+
+// Frames that clear colour, draw an object that tests depth against what
+// the last frame left, clear depth and draw a nearer one (only in the first
+// frame). The second frame's object is behind the first frame's depth, the
+// third's (the same commands as the second's) is not.
+TEST_F(PinnedCase, DrawsBeforeADepthClearReadTheLastFramesDepth) {
+    const Object object = FlatOccluder(-0.5f, 0.5f, -0.15f, 0.15f, 0.5f);
+    Object nearer = FlatOccluder(-0.9f, 0.9f, kStripBottom, kStripTop, 0.3f);
+    nearer.texture = 0;
+    for (int f = 0; f < 4 && !HasFailure(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        ClearBoth(D3DCLEAR_TARGET, nullptr, 0xFF102030, 0);
+        BeginScene();
+        Draw(object);
+        ClearBoth(D3DCLEAR_ZBUFFER, nullptr, 0, 1.0f);
+        if (f == 0) Draw(nearer);
+        EndScene();
+        CompareReadBack("before Present");
+        Present(nullptr);
+    }
+}
+
+// The alpha reference alone changes between frames, the alpha test on.
+TEST_F(PinnedCase, AlphaReferenceAloneRedraws) {
+    Object cutout = FlatOccluder(-0.9f, 0.9f, kStripBottom, kStripTop, 0.5f);
+    cutout.texture = 0;  // every texel's alpha differs
+    cutout.alphaTest = true, cutout.alphaFunc = D3DCMP_GREATER;
+    for (const DWORD ref : {0x80u, 0x40u, 0x40u, 0xC0u}) {
+        SCOPED_TRACE("reference " + std::to_string(ref));
+        cutout.alphaRef = ref;
+        ClearBoth(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, nullptr, 0xFF102030, 1.0f);
+        Frame({cutout});
+    }
+}
+
+// A band whose commands end with a clear that changes only in its last
+// byte: a colour whose alpha alone changes, or a depth that goes from 0.0
+// to 0.5. The depth shows in the frame after, which clears colour only and
+// draws at 0.3 over it.
+TEST_F(PinnedCase, RecordsCompareTheirLastByte) {
+    const D3DRECT part = {40, 40, 160, 56};
+    const Object object = FlatOccluder(-0.5f, 0.5f, -0.15f, 0.15f, 0.5f);
+    for (const D3DCOLOR colour : {0xC0FF8000u, 0x40FF8000u, 0x40FF8000u, 0xC0FF8000u}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "colour %08X", unsigned(colour));
+        SCOPED_TRACE(name);
+        ClearBoth(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, nullptr, 0xFF102030, 1.0f);
+        BeginScene();
+        Draw(object);
+        EndScene();
+        ClearBoth(D3DCLEAR_TARGET, &part, colour, 0);
+        CompareReadBack("before Present");
+        Present(nullptr);
+    }
+    Object over = FlatOccluder(-0.9f, 0.9f, kStripBottom, kStripTop, 0.3f);
+    over.texture = 0;
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE("depth frame " + std::to_string(f));
+        if (f % 3 == 2) {
+            ClearBoth(D3DCLEAR_TARGET, nullptr, 0xFF102030, 0);
+            Frame({over});
+            continue;
+        }
+        ClearBoth(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, nullptr, 0xFF102030, 1.0f);
+        BeginScene();
+        Draw(object);
+        EndScene();
+        ClearBoth(D3DCLEAR_ZBUFFER, &part, 0, f % 3 == 0 ? 0.0f : 0.5f);
+        CompareReadBack("before Present");
+        Present(nullptr);
     }
 }
 
