@@ -96,7 +96,8 @@ Status decodeBmp(const std::uint8_t* data, std::size_t size, Image* out);
 // The same decoding one row at a time, for the loaders: open() checks the
 // whole file as decodeBmp does (it fails exactly where decodeBmp fails, and
 // nothing can fail after it), then row() decodes each row as it is asked
-// for, with the pixels decodeBmp gives. The data must outlive the reader.
+// for, with the pixels decodeBmp gives; rows are asked for only after a
+// successful open(). The data must outlive the reader.
 // RLE pictures, whose rows can only be found by walking the stream, are
 // decoded whole by open().
 class BmpRows : public RowSource {
