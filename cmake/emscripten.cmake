@@ -16,3 +16,13 @@ include(${QUOREL_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
 # modules Debian installs outside node's own search path (acorn).
 set(QUOREL_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where node finds the modules emscripten's tools need")
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${QUOREL_NODE_PATH})
+
+# The threaded page (preset web-threads): every object compiled for shared
+# memory, so that the device's workers run in Web Workers beside the page.
+# Such a module needs a cross-origin isolated page; the page picks it only
+# then, and the one-thread build otherwise.
+option(QUOREL_WEB_THREADS "Build the programs for a cross-origin isolated page, with threads" OFF)
+if(QUOREL_WEB_THREADS)
+  string(APPEND CMAKE_C_FLAGS_INIT " -pthread")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -pthread")
+endif()

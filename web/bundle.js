@@ -9,14 +9,17 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-// What the demo's page fetches, and nothing else.
+// What the demo's page fetches, and nothing else: the one-thread build, and
+// the threaded one where it was built (a cross-origin isolated page loads it).
 const kFiles = ['index.html', 'page.js', 'page.css', 'keys.js', 'quorel-demo.js', 'quorel-demo.wasm', 'quorel-demo.data'];
+const kThreadedFiles = ['quorel-demo-mt.js', 'quorel-demo-mt.wasm', 'quorel-demo-mt.data', 'quorel-demo-mt.worker.js'];
 
 function bundle(bin, out) {
   fs.mkdirSync(out, {recursive: true});
   let total = 0;
   let compressed = 0;
-  for (const name of kFiles) {
+  const threaded = kThreadedFiles.every((name) => fs.existsSync(path.join(bin, name)));
+  for (const name of threaded ? kFiles.concat(kThreadedFiles) : kFiles) {
     const body = fs.readFileSync(path.join(bin, name));
     fs.writeFileSync(path.join(out, name), body);
     const br = zlib.brotliCompressSync(body, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11,
@@ -26,10 +29,10 @@ function bundle(bin, out) {
     total += body.length;
     compressed += br.length;
   }
-  return {total, compressed};
+  return {total, compressed, threaded};
 }
 
-module.exports = {bundle, kFiles};
+module.exports = {bundle, kFiles, kThreadedFiles};
 
 if (require.main === module) {
   const [bin, out] = process.argv.slice(2);
@@ -37,6 +40,7 @@ if (require.main === module) {
     console.error('usage: node web/bundle.js BIN_DIR OUT_DIR');
     process.exit(2);
   }
-  const {total, compressed} = bundle(bin, out);
-  console.log(`wrote the page to ${out}: ${(total / 1e6).toFixed(2)} MB, ${(compressed / 1e6).toFixed(2)} MB with brotli`);
+  const {total, compressed, threaded} = bundle(bin, out);
+  console.log(`wrote the page to ${out}${threaded ? ' (with its threaded build)' : ''}: ` +
+              `${(total / 1e6).toFixed(2)} MB, ${(compressed / 1e6).toFixed(2)} MB with brotli`);
 }

@@ -135,9 +135,44 @@ class QuorelPage {
   messageOpen() { return this.messageIsOpen; }
 }
 
-// The settings every program of ours starts with: one device thread (the
-// build has no threads: a page that is not cross-origin isolated cannot share
-// memory with workers), output to the console, failures on the page. page is
+// The threads a program of ours draws with: every core the browser reports
+// (up to 16) on a cross-origin isolated page, where the threaded build (the
+// programs' -mt scripts) can share its memory with workers; one elsewhere.
+function quorelThreads() {
+  if (typeof crossOriginIsolated === 'undefined' || !crossOriginIsolated) return 1;
+  return Math.max(1, Math.min(16, navigator.hardwareConcurrency || 1));
+}
+
+// Starts fetching the program that quorelLoadProgram(name) will load and
+// its bitmaps at once, beside the page's scripts rather than after them.
+function quorelPreload(name) {
+  const file = quorelThreads() > 1 ? name + '-mt' : name;
+  for (const [extension, type] of [['.wasm', 'application/wasm'], ['.data', '']]) {
+    const link = document.createElement('link');
+    link.rel = 'preload';
+    link.as = 'fetch';
+    link.crossOrigin = 'anonymous';
+    if (type) link.type = type;
+    link.href = file + extension;
+    document.head.appendChild(link);
+  }
+}
+
+// Loads a program's script: NAME-mt.js where threads are possible and that
+// build is there, else NAME.js. onMissing runs when neither loads.
+function quorelLoadProgram(name, onMissing) {
+  const load = (file, otherwise) => {
+    const script = document.createElement('script');
+    script.src = file;
+    script.onerror = () => { script.remove(); otherwise(); };
+    document.body.appendChild(script);
+  };
+  if (quorelThreads() > 1) load(name + '-mt.js', () => load(name + '.js', onMissing));
+  else load(name + '.js', onMissing);
+}
+
+// The settings every program of ours starts with: the device's threads
+// (quorelThreads()), output to the console, failures on the page. page is
 // the QuorelPage of a program with a window, null for the command-line ones.
 function quorelModule(page, extra) {
   const module = Object.assign({
@@ -150,7 +185,9 @@ function quorelModule(page, extra) {
   }, extra || {});
   // ENV exists only in a program that reads its environment.
   module.preRun.push(() => {
-    if (typeof ENV !== 'undefined') ENV.QUOREL_DEVICE_THREADS = '1';
+    // PThread exists only in the threaded build.
+    const threads = typeof PThread !== 'undefined' ? quorelThreads() : 1;
+    if (typeof ENV !== 'undefined') ENV.QUOREL_DEVICE_THREADS = String(threads);
   });
   return module;
 }

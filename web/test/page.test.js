@@ -172,3 +172,27 @@ test('the rasterizer\'s comparison tests pass in the page, through the WebAssemb
   assert.match(output, /\[ {7}OK \] IsaEquivalence\.RandomTrianglesAndStatesMatch/, output);
   assert.match(output, /^[1-9]\d* passed, 0 failed, 0 skipped$/m, output);
 });
+
+test('isolated, the page draws with the threaded build on every core the browser reports; served plainly, on one thread', async () => {
+  const tab = await runningDemo();
+  const isolated = await tab.evaluate(`({isolated: crossOriginIsolated, threaded: typeof PThread !== 'undefined',
+    cores: quorelThreads(), deviceThreads: ENV.QUOREL_DEVICE_THREADS,
+    workers: typeof PThread !== 'undefined' ? PThread.runningWorkers.length : 0})`);
+  console.log(`isolated: ${JSON.stringify(isolated)}`);
+  assert.strictEqual(isolated.isolated, true);
+  assert.strictEqual(isolated.threaded, true);
+  assert.strictEqual(isolated.deviceThreads, String(isolated.cores));
+  assert.strictEqual(isolated.workers, isolated.cores - 1);
+
+  const plain = await startBrowser({isolate: false});
+  try {
+    const t = await plain.page('index.html');
+    await t.waitFor('window.Module && Module.quorelPage.framesShown >= 20');
+    assert.deepStrictEqual(await t.evaluate(`({isolated: crossOriginIsolated, threaded: typeof PThread !== 'undefined',
+      deviceThreads: ENV.QUOREL_DEVICE_THREADS})`), {isolated: false, threaded: false, deviceThreads: '1'});
+    const share = bestMatch(await t.canvasPixels(), stillPixels(''));
+    assert.ok(share >= kMinShare, `only ${(share * 100).toFixed(2)} % of the still pixels match`);
+  } finally {
+    await plain.close();
+  }
+});
