@@ -48,7 +48,8 @@ Device::Device(const DeviceSetup& setup)
     : direct3D_(setup.direct3D),
       hasDepth_(setup.depthBuffer),
       presentInterval_(setup.presentInterval),
-      refreshHz_(setup.refreshHz) {
+      refreshHz_(setup.refreshHz),
+      discardNoise_(setup.settings.discardNoise) {
     backStore_.resize(setup.width, setup.height);
     backBuffer_.reset(new Surface(this, this, &backStore_, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
                                   D3DUSAGE_RENDERTARGET, setup.lockableBackBuffer));
@@ -61,19 +62,18 @@ Device::Device(const DeviceSetup& setup)
     viewport_ = {0, 0, setup.width, setup.height, 0.0f, 1.0f};
     for (D3DLIGHT9& l : lights_) l = defaultLight();
 
-    const int threads = deviceThreads();
-    if (threads > 0) {
-        tiles_.reset(new raster::TiledFrame);
-        const raster::DepthTarget depth = {depth_.data(), static_cast<int>(setup.width),
-                                           static_cast<int>(setup.height), static_cast<int>(setup.width)};
-        tiles_->setTargets(backStore_.target(), hasDepth_ ? &depth : nullptr);
-        workers_.reset(new Workers(threads));
-        // Noise after each Present is there to show reliance on the old
-        // frame: keeping unchanged tiles would hide exactly that.
-        reuse_ = deviceReuse() && !discardNoise_.on();
-        tiles_->setReuse(reuse_);
-        changedRows_.reserve(std::size_t(tiles_->tileCount()));
+    frame::Setup frameSetup;
+    frameSetup.color = backStore_.target();
+    if (hasDepth_) {
+        frameSetup.depth = {depth_.data(), static_cast<int>(setup.width), static_cast<int>(setup.height),
+                            static_cast<int>(setup.width)};
     }
+    frameSetup.threads = setup.settings.threads;
+    // Noise after each Present is there to show reliance on the old frame:
+    // keeping unchanged bands would hide exactly that.
+    frameSetup.keepBands = setup.settings.keepBands && !discardNoise_.on();
+    frame_ = frame::makeFrame(frameSetup);
+    changedRows_.reserve(std::size_t(setup.height));
 
     direct3D_->AddRef();
     countObject(1);
@@ -81,7 +81,7 @@ Device::Device(const DeviceSetup& setup)
 
 Device::~Device() {
     flush();
-    workers_.reset();
+    frame_.reset();
     backBuffer_.reset();
     countObject(-1);
     direct3D_->Release();
@@ -215,27 +215,15 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
         !lockArea(pDestRect, d.width, d.height, &dr)) {
         return D3DERR_INVALIDCALL;
     }
-    if (tiled()) {
-        // Into the back buffer from another surface: recorded (a lock or the
-        // end of the source executes it first). Anything else reads or writes
-        // memory the recorded work may use: that work goes first.
-        if (&d == &backStore_) {
-            tiles_->recordCopy(s.pixels.data(), static_cast<int>(s.width), {sr.left, sr.top, sr.right, sr.bottom},
-                               {dr.left, dr.top, dr.right, dr.bottom}, s.version);
-            return D3D_OK;
-        }
-        flush();
+    // Into the back buffer from another surface: handed to the frame (a lock
+    // or the end of the source flushes it first). Anything else reads or
+    // writes memory the frame's work may use: that work goes first.
+    if (&d == &backStore_) {
+        frame_->copy(s.pixels.data(), static_cast<int>(s.width), {sr.left, sr.top, sr.right, sr.bottom},
+                     {dr.left, dr.top, dr.right, dr.bottom}, s.version);
+        return D3D_OK;
     }
-    if (&s == &backStore_) resolvePendingClear();
-    if (clearPending_ && &d == &backStore_) {
-        // The copy writes every pixel of the pending clear: no need to fill it.
-        if (dr.left <= pendingRect_.left && dr.top <= pendingRect_.top &&
-            dr.right >= pendingRect_.right && dr.bottom >= pendingRect_.bottom) {
-            clearPending_ = false;
-        } else {
-            resolvePendingClear();
-        }
-    }
+    flush();
     raster::stretchCopy(s.pixels.data(), static_cast<int>(s.width),
                         {sr.left, sr.top, sr.right, sr.bottom}, d.pixels.data(),
                         static_cast<int>(d.width), {dr.left, dr.top, dr.right, dr.bottom});
@@ -272,51 +260,18 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
     const raster::Rect view = {static_cast<int>(viewport_.X), static_cast<int>(viewport_.Y),
                                static_cast<int>(viewport_.X + viewport_.Width),
                                static_cast<int>(viewport_.Y + viewport_.Height)};
-    if (tiled()) {
-        if (Count == 0) {
-            recordClear(view, Flags, Color, Z);
-            return D3D_OK;
-        }
-        for (DWORD i = 0; i < Count; ++i) {
-            const D3DRECT& r = pRects[i];
-            recordClear({r.x1 > view.left ? static_cast<int>(r.x1) : view.left,
-                         r.y1 > view.top ? static_cast<int>(r.y1) : view.top,
-                         r.x2 < view.right ? static_cast<int>(r.x2) : view.right,
-                         r.y2 < view.bottom ? static_cast<int>(r.y2) : view.bottom},
-                        Flags, Color, Z);
-        }
-        return D3D_OK;
-    }
-    const raster::ColorTarget color = backStore_.target();
-    const raster::DepthTarget depth = {depth_.data(), color.width, color.height, color.width};
-    auto clearOne = [&](const raster::Rect& r) {
-        if (r.left >= r.right || r.top >= r.bottom) return;
-        if ((Flags & D3DCLEAR_TARGET) != 0) raster::clearColor(color, r, Color);
-        if ((Flags & D3DCLEAR_ZBUFFER) != 0) raster::clearDepth(depth, r, Z);
-    };
+    const bool color = (Flags & D3DCLEAR_TARGET) != 0, depth = (Flags & D3DCLEAR_ZBUFFER) != 0;
     if (Count == 0) {
-        if ((Flags & D3DCLEAR_TARGET) != 0 && view.left < view.right && view.top < view.bottom) {
-            // A pending clear inside this one is simply replaced.
-            if (clearPending_ && !(view.left <= pendingRect_.left && view.top <= pendingRect_.top &&
-                                   view.right >= pendingRect_.right && view.bottom >= pendingRect_.bottom)) {
-                resolvePendingClear();
-            }
-            clearPending_ = true;
-            pendingColor_ = Color;
-            pendingRect_ = view;
-            if ((Flags & D3DCLEAR_ZBUFFER) != 0) raster::clearDepth(depth, view, Z);
-            return D3D_OK;
-        }
-        clearOne(view);
+        frame_->clear(view, color, Color, depth, Z);
         return D3D_OK;
     }
-    resolvePendingClear();
     for (DWORD i = 0; i < Count; ++i) {
         const D3DRECT& r = pRects[i];
-        clearOne({r.x1 > view.left ? static_cast<int>(r.x1) : view.left,
-                  r.y1 > view.top ? static_cast<int>(r.y1) : view.top,
-                  r.x2 < view.right ? static_cast<int>(r.x2) : view.right,
-                  r.y2 < view.bottom ? static_cast<int>(r.y2) : view.bottom});
+        frame_->clear({r.x1 > view.left ? static_cast<int>(r.x1) : view.left,
+                       r.y1 > view.top ? static_cast<int>(r.y1) : view.top,
+                       r.x2 < view.right ? static_cast<int>(r.x2) : view.right,
+                       r.y2 < view.bottom ? static_cast<int>(r.y2) : view.bottom},
+                      color, Color, depth, Z);
     }
     return D3D_OK;
 }
@@ -437,6 +392,7 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
 
 HRESULT Device::SetFVF(DWORD FVF) {
     fvf_ = FVF;
+    fvfDrawable_ = vertexLayoutOf(FVF, &layout_);
     return D3D_OK;
 }
 
@@ -462,58 +418,24 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
                               UINT PrimitiveCount) {
     if (PrimitiveType != D3DPT_TRIANGLELIST || !inScene_) return D3DERR_INVALIDCALL;
     if (stream_ == nullptr || fvf_ == 0) return D3DERR_INVALIDCALL;
+    if (!fvfDrawable_) return D3DERR_INVALIDCALL;
     if (drawStateDirty_) rebuildDrawState();
-    resolvePendingClear();
 
     const std::vector<std::uint8_t>& bytes = stream_->bytes();
     raster::VertexStream stream;
     stream.data = bytes.data() + streamOffset_;
     stream.size = bytes.size() - streamOffset_;
     stream.stride = streamStride_;
-    stream.fvf = fvf_;
-    if (tiled()) {
-        const raster::Result result =
-            tiles_->recordTriangles(rasterContext_, drawState_, stream, StartVertex, PrimitiveCount);
-        return result == raster::Result::Ok ? D3D_OK : D3DERR_INVALIDCALL;
-    }
-    const raster::ColorTarget color = backStore_.target();
-    const raster::DepthTarget depth = {depth_.data(), color.width, color.height, color.width};
-    const raster::Result result =
-        raster::drawTriangleList(rasterContext_, drawState_, stream, StartVertex, PrimitiveCount,
-                                 color, hasDepth_ ? &depth : nullptr);
+    stream.layout = layout_;
+    const raster::Result result = frame_->draw(rasterContext_, drawState_, stream, StartVertex, PrimitiveCount);
     return result == raster::Result::Ok ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
-void Device::recordClear(const raster::Rect& rect, DWORD flags, D3DCOLOR color, float z) {
-    if (rect.left >= rect.right || rect.top >= rect.bottom) return;
-    if ((flags & D3DCLEAR_TARGET) != 0) tiles_->recordClearColor(rect, color);
-    if ((flags & D3DCLEAR_ZBUFFER) != 0) tiles_->recordClearDepth(rect, z);
-}
-
-namespace {
-void executePlanned(void* tiles, int index) { static_cast<raster::TiledFrame*>(tiles)->executePlanned(index); }
-}  // namespace
-
-void Device::flush() {
-    if (!tiles_ || !tiles_->pending()) return;
-    const int count = tiles_->plan();
-    workers_->run(count, executePlanned, tiles_.get());
-    countTiles(count, tiles_->reusedCount(), tiles_->hiddenCount());
-    tiles_->finish();
 }
 
 void Device::prepareAccess(PixelStore* store, bool write) {
     flush();
-    if (store == &backStore_) resolvePendingClear();
     if (!write) return;
     store->touch();
-    if (store == &backStore_ && tiles_) tiles_->invalidate();
-}
-
-void Device::resolvePendingClear() {
-    if (!clearPending_) return;
-    clearPending_ = false;
-    raster::clearColor(backStore_.target(), pendingRect_, pendingColor_);
+    if (store == &backStore_) frame_->written();
 }
 
 // ---- Presentation ---------------------------------------------------------------------
@@ -529,26 +451,15 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
         return D3DERR_INVALIDCALL;  // only a COPY swap chain takes these
     }
     flush();
-    resolvePendingClear();
     if (presentInterval_ != D3DPRESENT_INTERVAL_IMMEDIATE) {
         const std::uint64_t now = os::nowMicroseconds();
         os::sleepMicroseconds(nextRefreshBoundary(now, refreshHz_) - now);
     }
-    const os::RowRange* changed = nullptr;
-    if (reuse_) {
-        // The rows executed since the last Present, adjacent ones joined.
-        changedRows_.clear();
-        for (int tile = 0; tile < tiles_->tileCount(); ++tile) {
-            const raster::Rect rect = tiles_->changed(tile);
-            if (rect.left >= rect.right || rect.top >= rect.bottom) continue;
-            if (!changedRows_.empty() && changedRows_.back().bottom == rect.top)
-                changedRows_.back().bottom = rect.bottom;
-            else
-                changedRows_.push_back({rect.top, rect.bottom});
-        }
-        tiles_->clearChanged();
-        changed = changedRows_.data();
-    }
+    int rowCount = 0;
+    const frame::RowRange* rows = frame_->changedRows(&rowCount);
+    changedRows_.clear();
+    for (int i = 0; i < rowCount; ++i) changedRows_.push_back({rows[i].top, rows[i].bottom});
+    const os::RowRange* changed = rows != nullptr ? changedRows_.data() : nullptr;
     os::present(backStore_.pixels.data(), static_cast<int>(backStore_.width),
                 static_cast<int>(backStore_.height), static_cast<int>(backStore_.width), changed,
                 static_cast<int>(changedRows_.size()));

@@ -10,10 +10,10 @@
 
 #include "d3d9/discard.h"
 #include "d3d9/runtime.h"
-#include "d3d9/workers.h"
+#include "d3d9/settings.h"
+#include "frame/frame.h"
 #include "os/os.h"
 #include "raster/raster.h"
-#include "raster/tiles.h"
 
 namespace d3d9 {
 
@@ -32,6 +32,7 @@ struct DeviceSetup {
     bool lockableBackBuffer = false;
     UINT presentInterval = D3DPRESENT_INTERVAL_DEFAULT;
     int refreshHz = 60;
+    DeviceSettings settings;
 };
 
 class Device final : public Counted<IDirect3DDevice9> {
@@ -82,12 +83,12 @@ public:
                     const RGNDATA* pDirtyRegion) override;
 
     // Called before the pixels of `store` are read, or written when `write`,
-    // from outside the device (a lock): the recorded work is executed first,
-    // so the lock sees it and a change made under it cannot reach a draw
-    // recorded before.
+    // from outside the device (a lock): the frame's work is done first, so
+    // the lock sees it and a change made under it cannot reach a draw
+    // handed over before.
     void prepareAccess(PixelStore* store, bool write);
-    // Executes the recorded work, if any (tiles across the worker threads).
-    void flush();
+    // Makes everything handed to the frame reach the back buffer.
+    void flush() { frame_->flush(); }
 
     // A resource being freed leaves every binding it had (after the recorded
     // work that reads it has been executed).
@@ -99,17 +100,6 @@ public:
 
 private:
     void rebuildDrawState();  // translate.cpp
-    void resolvePendingClear();
-    bool tiled() const { return tiles_ != nullptr; }
-    void recordClear(const raster::Rect& rect, DWORD flags, D3DCOLOR color, float z);
-
-    // A whole-viewport colour clear is kept pending until the back buffer is
-    // next touched: a copy that covers it (the background each frame) makes
-    // the fill unnecessary; anything else fills it first. The pixels seen
-    // from outside are always those of an immediate clear.
-    bool clearPending_ = false;
-    D3DCOLOR pendingColor_ = 0;
-    raster::Rect pendingRect_ = {0, 0, 0, 0};
 
     IDirect3D9* direct3D_;
     bool hasDepth_;
@@ -130,6 +120,8 @@ private:
     std::array<D3DLIGHT9, kMaxLights> lights_{};
     std::array<bool, kMaxLights> lightEnabled_{};
     DWORD fvf_ = 0;
+    bool fvfDrawable_ = false;  // fvf_ has a plain XYZ position: layout_ holds its layout
+    raster::VertexLayout layout_;
     VertexBuffer* stream_ = nullptr;  // not a counted reference: see unbind
     UINT streamOffset_ = 0;
     UINT streamStride_ = 0;
@@ -139,21 +131,19 @@ private:
     raster::DrawState drawState_;
     raster::Context rasterContext_;
 
-    // Clears, draws and copies into the back buffer are recorded into screen
-    // tiles and executed when their result becomes visible (Present, a read
-    // or lock, a copy out of the back buffer, a resource they read being
-    // changed or freed, the device's end), tiles in parallel. Null with a
-    // thread count of 0: every call draws at once (the reference path).
-    std::unique_ptr<raster::TiledFrame> tiles_;
-    std::unique_ptr<Workers> workers_;
-    // With reuse, the rows Present tells the window have changed.
-    bool reuse_ = false;
-    std::vector<os::RowRange> changedRows_;
+    // Where clears, draws and copies into the back buffer go: drawn at once,
+    // or in bands on the worker threads when their result is needed (see
+    // frame/frame.h).
+    std::unique_ptr<frame::Frame> frame_;
+    std::vector<os::RowRange> changedRows_;  // what Present tells the window
 };
 
 // Known render-state numbers and their defaults (depth on when the device has
 // a depth buffer).
 bool isKnownRenderState(DWORD state);
+// The rasterizer's layout of a vertex format; false for formats without a
+// plain XYZ position (translate.cpp).
+bool vertexLayoutOf(DWORD fvf, raster::VertexLayout* layout);
 void defaultRenderStates(std::array<DWORD, kRenderStateCount>* states, bool depthBuffer);
 bool isKnownStageState(DWORD type);
 void defaultStageStates(std::array<std::array<DWORD, kStageStateCount>, kStageCount>* stages);

@@ -1,14 +1,8 @@
 #include "d3d9/discard.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace d3d9 {
 
-DiscardNoise::DiscardNoise() {
-    const char* value = std::getenv("QUOREL_DISCARD_NOISE");
-    on_ = value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
+DiscardNoise::DiscardNoise(bool on) : on_(on) {}
 
 void DiscardNoise::scribble(std::vector<std::uint32_t>* pixels) {
     if (!on_) return;

@@ -2,13 +2,12 @@
 //
 // The platform makes no promise about those contents; the debug runtime
 // fills them with noise so that a program relying on them shows its fault.
-// This device keeps the frame as drawn unless QUOREL_DISCARD_NOISE asks for
-// the same treatment: set to anything but "" or "0", every Present
+// This device keeps the frame as drawn unless its settings ask for the same
+// treatment (QUOREL_DISCARD_NOISE, settings.h): then every Present
 // overwrites the whole back buffer with noise once the frame has been shown.
 // The tests run with it on.
 //
-// Contract for the device: the variable is read when a device is created
-// and holds for that device's life. While it is on, the next frame must not
+// Contract for the device: while it is on, the next frame must not
 // start from anything the previous one left in the back buffer: a device
 // that reuses unchanged parts of the last frame turns that reuse off, since
 // catching such reliance is the point.
@@ -21,7 +20,7 @@ namespace d3d9 {
 
 class DiscardNoise {
 public:
-    DiscardNoise();  // reads QUOREL_DISCARD_NOISE
+    explicit DiscardNoise(bool on);
 
     bool on() const { return on_; }
     // Fills the pixels with noise when on; a different pattern each call.

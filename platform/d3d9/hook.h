@@ -32,17 +32,4 @@ protected:
 // Installs the hook for every later call; null removes it.
 void setHook(Hook* hook);
 
-// Objects of this runtime still alive (for leak checks).
-int liveObjects();
-
-// Tiles executed, tiles whose pixels were kept from the frame before and
-// triangles found hidden in a tile, by every device of the process so far
-// (for tests and benchmarks).
-struct TileCounts {
-    unsigned long long shaded = 0;
-    unsigned long long reused = 0;
-    unsigned long long hiddenTriangles = 0;  // left out of tiles: behind or overwritten
-};
-TileCounts tileCounts();
-
 }  // namespace d3d9

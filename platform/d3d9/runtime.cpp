@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "d3d9/counters.h"
 #include "d3d9/device.h"
 #include "d3d9/hook.h"
 #include "d3d9/runtime.h"
@@ -23,21 +24,9 @@ int liveObjects() { return g_liveObjects; }
 
 void countObject(int delta) { g_liveObjects += delta; }
 
-namespace {
-TileCounts g_tiles;  // devices count on the window's thread only
-}  // namespace
-
-TileCounts tileCounts() { return g_tiles; }
-
 std::uint64_t newContentVersion() {
     static std::atomic<std::uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-void countTiles(int shaded, int reused, int hidden) {
-    g_tiles.shaded += unsigned(shaded);
-    g_tiles.reused += unsigned(reused);
-    g_tiles.hiddenTriangles += unsigned(hidden);
 }
 
 bool lockArea(const RECT* rect, UINT width, UINT height, RECT* out) {
@@ -164,6 +153,7 @@ public:
                                                   : pp->PresentationInterval;
         os::DisplayInfo info;
         setup.refreshHz = os::displayInfo(&info) && info.refreshHz > 0 ? info.refreshHz : 60;
+        setup.settings = deviceSettingsFromEnvironment();
 
         Device* device = nullptr;
         try {

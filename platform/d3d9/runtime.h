@@ -20,11 +20,8 @@
 namespace d3d9 {
 
 // ---- Bookkeeping ------------------------------------------------------------------
-// Every object of the runtime counts itself in and out (see hook.h, liveObjects).
+// Every object of the runtime counts itself in and out (see counters.h).
 void countObject(int delta);
-// Tiles shaded and reused and triangles found hidden by a flush (see hook.h,
-// tileCounts).
-void countTiles(int shaded, int reused, int hidden);
 
 // The reference count of an object that is deleted when its last reference
 // goes: every object of the runtime but the surfaces, whose count also

@@ -17,6 +17,12 @@
 namespace d3d9 {
 namespace {
 
+// The vertex-format bits beyond those the program names.
+constexpr DWORD kFvfPositionMask = 0x400E;
+constexpr DWORD kFvfPointSize = 0x020;
+constexpr DWORD kFvfTexCountMask = 0xF00;
+constexpr int kFvfTexCountShift = 8;
+
 float floatFromBits(DWORD bits) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
@@ -122,6 +128,39 @@ raster::FogMode fogMode(DWORD value) {
 }
 
 }  // namespace
+
+bool vertexLayoutOf(DWORD fvf, raster::VertexLayout* layout) {
+    if ((fvf & kFvfPositionMask) != D3DFVF_XYZ) return false;
+    raster::VertexLayout l;
+    std::uint32_t offset = 12;
+    if (fvf & D3DFVF_NORMAL) {
+        l.normal = int(offset);
+        offset += 12;
+    }
+    if (fvf & kFvfPointSize) offset += 4;
+    if (fvf & D3DFVF_DIFFUSE) {
+        l.diffuse = int(offset);
+        offset += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        l.specular = int(offset);
+        offset += 4;
+    }
+    // Texture coordinate sets: 2 floats each unless D3DFVF_TEXCOORDSIZEn
+    // (two bits per set from bit 16: 0 -> 2, 1 -> 3, 2 -> 4, 3 -> 1 floats).
+    // Only set 0 is read, but every set counts towards the vertex size.
+    const DWORD sets = (fvf & kFvfTexCountMask) >> kFvfTexCountShift;
+    if (sets > 8) return false;
+    for (DWORD i = 0; i < sets; ++i) {
+        static constexpr std::uint32_t kFloats[4] = {2, 3, 4, 1};
+        const std::uint32_t floats = kFloats[(fvf >> (16 + 2 * i)) & 3];
+        if (i == 0 && floats >= 2) l.texCoord = int(offset);
+        offset += 4 * floats;
+    }
+    l.size = offset;
+    *layout = l;
+    return true;
+}
 
 void Device::rebuildDrawState() {
     const auto rs = [this](D3DRENDERSTATETYPE s) { return renderStates_[s]; };

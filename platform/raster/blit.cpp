@@ -89,24 +89,24 @@ bool planStretch(const std::uint32_t* src, int srcPitch, const Rect& srcRect, co
     p.endX = std::min(clipRight, dstRect.right) - dstRect.left;
     if (p.firstX >= p.endX) return false;
 
-    // Near 1:1 ratios (799 -> 792) give a few long runs that copy at memcpy
-    // speed; many short runs (enlarging, or shrinking a lot) are mapped pixel
-    // by pixel instead. A plan holds no allocated memory: copies run on the
+    // Near 1:1 ratios (799 -> 792) give a few long segments that copy at memcpy
+    // speed; many short segments (enlarging, or shrinking a lot) are mapped pixel
+    // by pixel instead. A plan holds no allocated memory: copies go on the
     // device's worker threads, every frame.
-    p.runCount = 0;
+    p.segmentCount = 0;
     bool tooMany = false;
     SourceWalk column(p.firstX, srcW, dstW);
     for (int d = p.firstX; d < p.endX && !tooMany; ++d, column.next()) {
         const int s = srcRect.left + column.index();
-        StretchPlan::Run* last = p.runCount > 0 ? &p.runs[p.runCount - 1] : nullptr;
+        StretchPlan::Segment* last = p.segmentCount > 0 ? &p.segments[p.segmentCount - 1] : nullptr;
         if (last && last->src + last->length == s && last->dst + last->length == d - p.firstX)
             ++last->length;
-        else if (p.runCount < StretchPlan::kMaxRuns)
-            p.runs[p.runCount++] = {d - p.firstX, s, 1};
+        else if (p.segmentCount < StretchPlan::kMaxSegments)
+            p.segments[p.segmentCount++] = {d - p.firstX, s, 1};
         else
             tooMany = true;
     }
-    p.perPixel = tooMany || p.runCount * 8 > p.endX - p.firstX;
+    p.perPixel = tooMany || p.segmentCount * 8 > p.endX - p.firstX;
     return true;
 }
 
@@ -133,9 +133,9 @@ void stretchRows(const StretchPlan& p, std::uint32_t* dst, int dstPitch, int cli
             SourceWalk walk(p.firstX, srcW, dstW);
             for (int i = 0; i < width; ++i, walk.next()) dRow[i] = sFirst[walk.index()];
         } else {
-            for (int r = 0; r < p.runCount; ++r)
-                std::memcpy(dRow + p.runs[r].dst, sRow + p.runs[r].src,
-                            sizeof(std::uint32_t) * std::size_t(p.runs[r].length));
+            for (int r = 0; r < p.segmentCount; ++r)
+                std::memcpy(dRow + p.segments[r].dst, sRow + p.segments[r].src,
+                            sizeof(std::uint32_t) * std::size_t(p.segments[r].length));
         }
         previousSource = sRow;
         previousDest = dRow;
@@ -159,11 +159,11 @@ void stretchSpan(const StretchPlan& p, std::uint32_t* dst, int dstPitch, int y, 
         for (int d = first; d < end; ++d, walk.next()) dRow[d] = sRow[srcRect.left + walk.index()];
         return;
     }
-    for (int r = 0; r < p.runCount; ++r) {
-        const StretchPlan::Run& run = p.runs[r];
-        const int a = std::max(p.firstX + run.dst, first), b = std::min(p.firstX + run.dst + run.length, end);
+    for (int r = 0; r < p.segmentCount; ++r) {
+        const StretchPlan::Segment& segment = p.segments[r];
+        const int a = std::max(p.firstX + segment.dst, first), b = std::min(p.firstX + segment.dst + segment.length, end);
         if (a < b)
-            std::memcpy(dRow + a, sRow + run.src + (a - p.firstX - run.dst), sizeof(std::uint32_t) * std::size_t(b - a));
+            std::memcpy(dRow + a, sRow + segment.src + (a - p.firstX - segment.dst), sizeof(std::uint32_t) * std::size_t(b - a));
     }
 }
 

@@ -42,8 +42,8 @@ Context::~Context() = default;
 Result setupTriangles(Context& context, const DrawState& state, const VertexStream& stream,
                       std::uint32_t startVertex, std::uint32_t primitiveCount, const ColorTarget& color,
                       const DepthTarget* depth, TriangleSink& sink) {
-    VertexLayout layout;
-    if (!makeVertexLayout(stream.fvf, &layout)) return Result::InvalidCall;
+    const VertexLayout& layout = stream.layout;
+    if (!validLayout(layout)) return Result::InvalidCall;
     if (stream.stride < layout.size) return Result::InvalidCall;
     if (primitiveCount == 0) return Result::Ok;
     const std::uint64_t vertexCount = std::uint64_t(primitiveCount) * 3;

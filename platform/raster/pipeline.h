@@ -10,27 +10,8 @@
 
 namespace raster {
 
-// FVF bits understood by vertex fetch.
-constexpr std::uint32_t kFvfXyz = 0x002;
-constexpr std::uint32_t kFvfPositionMask = 0x400E;
-constexpr std::uint32_t kFvfNormal = 0x010;
-constexpr std::uint32_t kFvfPointSize = 0x020;
-constexpr std::uint32_t kFvfDiffuse = 0x040;
-constexpr std::uint32_t kFvfSpecular = 0x080;
-constexpr std::uint32_t kFvfTexCountMask = 0xF00;
-constexpr int kFvfTexCountShift = 8;
-
-// Where each element of a vertex lives; offsets in bytes, -1 when absent.
-struct VertexLayout {
-    int normal = -1;
-    int diffuse = -1;
-    int specular = -1;
-    int texCoord = -1;  // first texture coordinate set (two floats)
-    std::uint32_t size = 0;
-};
-
-// False for formats without a plain XYZ position.
-bool makeVertexLayout(std::uint32_t fvf, VertexLayout* layout);
+// Whether every element of the layout lies within its vertex.
+bool validLayout(const VertexLayout& layout);
 
 // A vertex after transform and lighting: clip-space position and the
 // attributes the rasterizer interpolates. Colours are clamped to [0,1].

@@ -175,13 +175,21 @@ struct DrawState {
     std::uint8_t colorWriteMask = 0xF;  // bits: red 1, green 2, blue 4, alpha 8
 };
 
-// A vertex stream: fvf is the flexible vertex format (D3DFVF_* bits); the
-// subset understood is XYZ, NORMAL, DIFFUSE, SPECULAR and TEX1.
+// Where each element of a vertex lives: the position (three floats) at
+// offset 0, the others at the given byte offsets, -1 when absent.
+struct VertexLayout {
+    int normal = -1;      // three floats
+    int diffuse = -1;     // 0xAARRGGBB
+    int specular = -1;    // 0xAARRGGBB
+    int texCoord = -1;    // first texture coordinate set (two floats)
+    std::uint32_t size = 0;  // bytes of one vertex, every element counted
+};
+
 struct VertexStream {
     const std::uint8_t* data = nullptr;
-    std::size_t size = 0;       // bytes available from data
+    std::size_t size = 0;  // bytes available from data
     std::uint32_t stride = 0;
-    std::uint32_t fvf = 0;
+    VertexLayout layout;
 };
 
 enum class Result { Ok, InvalidCall };
@@ -204,7 +212,8 @@ private:
 
 // Draws primitiveCount triangles of a triangle list starting at startVertex.
 // InvalidCall (and nothing drawn) if the vertices reach past the stream, the
-// stride is smaller than the format, or the format has no XYZ position.
+// stride is smaller than a vertex, or the layout has no room for a position
+// or puts an element outside the vertex.
 // depth may be null (no depth buffer).
 Result drawTriangleList(Context& context, const DrawState& state, const VertexStream& stream,
                         std::uint32_t startVertex, std::uint32_t primitiveCount,
@@ -232,19 +241,19 @@ void stretchCopy(const std::uint32_t* src, int srcPitch, const Rect& srcRect, st
 // A stretch copy with its column mapping worked out once, for a copy done
 // band by band: the columns between clipLeft and clipRight, any rows.
 struct StretchPlan {
-    static constexpr int kMaxRuns = 64;
-    struct Run {
+    static constexpr int kMaxSegments = 64;
+    struct Segment {
         int dst, src, length;  // dst relative to the first column written
     };
     const std::uint32_t* src = nullptr;
     int srcPitch = 0;
     Rect srcRect{}, dstRect{};
     int firstX = 0, endX = 0;  // destination columns written, relative to dstRect
-    // Runs of consecutive source pixels; with more than kMaxRuns, or runs
-    // too short to copy as blocks, every pixel is mapped on its own.
+    // Segments of consecutive source pixels; with more than kMaxSegments, or
+    // segments too short to copy as blocks, every pixel is mapped on its own.
     bool perPixel = false;
-    int runCount = 0;
-    Run runs[kMaxRuns];
+    int segmentCount = 0;
+    Segment segments[kMaxSegments];
 };
 // False when the copy writes no pixel between clipLeft and clipRight.
 bool planStretch(const std::uint32_t* src, int srcPitch, const Rect& srcRect, const Rect& dstRect, int clipLeft,

@@ -96,37 +96,11 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
     return r;
 }
 
-bool makeVertexLayout(std::uint32_t fvf, VertexLayout* layout) {
-    if ((fvf & kFvfPositionMask) != kFvfXyz) return false;
-    VertexLayout l;
-    std::uint32_t offset = 12;
-    if (fvf & kFvfNormal) {
-        l.normal = int(offset);
-        offset += 12;
-    }
-    if (fvf & kFvfPointSize) offset += 4;
-    if (fvf & kFvfDiffuse) {
-        l.diffuse = int(offset);
-        offset += 4;
-    }
-    if (fvf & kFvfSpecular) {
-        l.specular = int(offset);
-        offset += 4;
-    }
-    // Texture coordinate sets: 2 floats each unless D3DFVF_TEXCOORDSIZEn
-    // (two bits per set from bit 16: 0 -> 2, 1 -> 3, 2 -> 4, 3 -> 1 floats).
-    // Only set 0 is read, but every set counts towards the vertex size.
-    const std::uint32_t sets = (fvf & kFvfTexCountMask) >> kFvfTexCountShift;
-    if (sets > 8) return false;
-    for (std::uint32_t i = 0; i < sets; ++i) {
-        static constexpr std::uint32_t kFloats[4] = {2, 3, 4, 1};
-        const std::uint32_t floats = kFloats[(fvf >> (16 + 2 * i)) & 3];
-        if (i == 0 && floats >= 2) l.texCoord = int(offset);
-        offset += 4 * floats;
-    }
-    l.size = offset;
-    *layout = l;
-    return true;
+bool validLayout(const VertexLayout& l) {
+    auto fits = [&](int offset, std::uint32_t bytes) {
+        return offset < 0 || std::uint64_t(offset) + bytes <= l.size;
+    };
+    return l.size >= 12 && fits(l.normal, 12) && fits(l.diffuse, 4) && fits(l.specular, 4) && fits(l.texCoord, 8);
 }
 
 float fogFactor(FogMode mode, float distance, float start, float end, float density) {

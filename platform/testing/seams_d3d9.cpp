@@ -1,5 +1,6 @@
 // The Direct3D half of the test seams: the runtime's entry hook, and a
 // wrapping device whose calls fail on request.
+#include "d3d9/counters.h"
 #include "d3d9/hook.h"
 #include "forwarding_device.h"
 #include "os_null.h"

@@ -6,6 +6,7 @@
 
 #include "allocation_hook.h"
 #include "d3d9/hook.h"
+#include "frame/counts.h"
 #include "draw_helpers.h"
 
 namespace {
@@ -92,12 +93,12 @@ TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
         };
         for (int i = 0; i < 3; ++i) frame();
         const long before = gAllocations.load();
-        const d3d9::TileCounts tilesBefore = d3d9::tileCounts();
+        const frame::BandCounts tilesBefore = frame::bandCounts();
         for (int i = 0; i < 4; ++i) frame();
         EXPECT_EQ(gAllocations.load() - before, 0);
         if (config.keep) {
-            EXPECT_GT(d3d9::tileCounts().reused, tilesBefore.reused);
-            EXPECT_GT(d3d9::tileCounts().shaded, tilesBefore.shaded);
+            EXPECT_GT(frame::bandCounts().kept, tilesBefore.kept);
+            EXPECT_GT(frame::bandCounts().drawn, tilesBefore.drawn);
         }
 
         buffer->Release();

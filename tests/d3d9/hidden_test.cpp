@@ -5,6 +5,7 @@
 #include <string>
 
 #include "d3d9/hook.h"
+#include "frame/counts.h"
 #include "draw_helpers.h"
 
 namespace d3dtest {
@@ -113,9 +114,9 @@ TEST_F(HiddenTest, LeftOutExactlyWhenNothingCanShow) {
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         const std::vector<std::vector<std::uint32_t>> reference = Render(0, scene.quads);
-        const d3d9::TileCounts before = d3d9::tileCounts();
+        const frame::BandCounts before = frame::bandCounts();
         const std::vector<std::vector<std::uint32_t>> tiled = Render(1, scene.quads);
-        const unsigned long long hidden = d3d9::tileCounts().hiddenTriangles - before.hiddenTriangles;
+        const unsigned long long hidden = frame::bandCounts().hiddenTriangles - before.hiddenTriangles;
         ASSERT_EQ(tiled.size(), 1u);
         ASSERT_EQ(reference.size(), 1u);
         EXPECT_TRUE(tiled[0] == reference[0]);
@@ -130,25 +131,25 @@ TEST_F(HiddenTest, TilesAreKeptWhileOnlyHiddenThingsMove) {
     {
         const std::vector<Quad> quads = {kWall, kBox};
         const std::vector<std::vector<std::uint32_t>> reference = Render(0, quads, frames, 0.05f, 1);
-        const d3d9::TileCounts before = d3d9::tileCounts();
+        const frame::BandCounts before = frame::bandCounts();
         const std::vector<std::vector<std::uint32_t>> tiled = Render(2, quads, frames, 0.05f, 1);
-        const d3d9::TileCounts after = d3d9::tileCounts();
+        const frame::BandCounts after = frame::bandCounts();
         EXPECT_TRUE(tiled == reference);
-        EXPECT_EQ(after.shaded - before.shaded, 3u);  // the first frame's three tiles
-        EXPECT_EQ(after.reused - before.reused, 3u * (frames - 1));
+        EXPECT_EQ(after.drawn - before.drawn, 3u);  // the first frame's three tiles
+        EXPECT_EQ(after.kept - before.kept, 3u * (frames - 1));
     }
     {
         Quad front = kBox;
         front.z = 0.1f;
         const std::vector<Quad> quads = {kWall, front};
         const std::vector<std::vector<std::uint32_t>> reference = Render(0, quads, frames, 0.05f, 1);
-        const d3d9::TileCounts before = d3d9::tileCounts();
+        const frame::BandCounts before = frame::bandCounts();
         const std::vector<std::vector<std::uint32_t>> tiled = Render(2, quads, frames, 0.05f, 1);
-        const d3d9::TileCounts after = d3d9::tileCounts();
+        const frame::BandCounts after = frame::bandCounts();
         EXPECT_TRUE(tiled == reference);
         // The box reaches into all three tiles.
-        EXPECT_EQ(after.shaded - before.shaded, 3u * frames);
-        EXPECT_EQ(after.reused - before.reused, 0u);
+        EXPECT_EQ(after.drawn - before.drawn, 3u * frames);
+        EXPECT_EQ(after.kept - before.kept, 0u);
     }
 }
 

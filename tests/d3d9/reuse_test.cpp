@@ -26,9 +26,10 @@
 #include <string>
 
 #include "d3d9/hook.h"
+#include "frame/counts.h"
 #include "draw_helpers.h"
 #include "os_null.h"
-#include "raster/tiles.h"
+#include "frame/bins.h"
 
 // Whether the tiled device is expected to keep bands at all: set by
 // tests/CMakeLists.txt (QUOREL_EXPECT_REUSE). Off, the checks that reuse
@@ -42,15 +43,15 @@ namespace {
 
 constexpr bool kReuseExpected = QUOREL_EXPECT_REUSE != 0;
 
-// Tiles counted by d3d9::tileCounts while one device was at work.
-struct Tiles {
-    unsigned long long shaded = 0;
-    unsigned long long reused = 0;
+// Bands counted by frame::bandCounts while one device was at work.
+struct Bands {
+    unsigned long long drawn = 0;
+    unsigned long long kept = 0;
 };
 
 // What a run of sequences did, for the check that reuse was not vacuous.
 struct Tally {
-    Tiles keeping;                   // the device that may keep bands
+    Bands keeping;                   // the device that may keep bands
     unsigned long long redrawnKept = 0;  // tiles the device that redraws everything kept: always 0
     unsigned long long rows = 0;     // rows presented after the keeping device's first frame
     unsigned long long sameRows = 0;  // rows equal to those of the frame before
@@ -66,14 +67,14 @@ struct Tally {
 void ExpectReuse(const Tally& t, double minShare, const char* what) {
     std::printf("[ reuse    ] %s: %llu tiles kept, %llu drawn; of the presented bands after the first frame, %llu "
                 "repeated the frame before; %llu of %llu rows declared changed, %llu repeated\n",
-                what, t.keeping.reused, t.keeping.shaded, t.sameBands, t.declaredRows, t.rows, t.sameRows);
+                what, t.keeping.kept, t.keeping.drawn, t.sameBands, t.declaredRows, t.rows, t.sameRows);
     EXPECT_EQ(t.redrawnKept, 0u) << what << ": a device with QUOREL_DEVICE_REUSE=0 kept tiles";
     if (!kReuseExpected) {
-        if (t.keeping.reused == 0) std::printf("[ reuse    ] no band was kept: reuse not expected yet\n");
+        if (t.keeping.kept == 0) std::printf("[ reuse    ] no band was kept: reuse not expected yet\n");
         return;
     }
-    EXPECT_GT(t.keeping.reused, 0u) << what << ": reuse never happened";
-    EXPECT_GE(double(t.keeping.reused), minShare * double(t.sameBands)) << what << ": too few bands kept";
+    EXPECT_GT(t.keeping.kept, 0u) << what << ": reuse never happened";
+    EXPECT_GE(double(t.keeping.kept), minShare * double(t.sameBands)) << what << ": too few bands kept";
     EXPECT_LT(t.declaredRows, t.rows) << what << ": every row declared changed";
 }
 
@@ -213,7 +214,7 @@ struct Rig {
     std::vector<std::uint32_t> frame;
     int changedRows = 0;
     int presents = 0;
-    Tiles tiles;
+    Bands bands;
 
     void release() {
         for (IDirect3DTexture9*& t : textures) {
@@ -297,7 +298,7 @@ protected:
             r.shown.assign(std::size_t(width) * height, 0xDEADBEEF);
             r.frame.clear();
             r.presents = 0;
-            r.tiles = Tiles();
+            r.bands = Bands();
         }
     }
 
@@ -307,11 +308,11 @@ protected:
     HRESULT Both(Call call) {
         HRESULT results[2];
         for (int i = 0; i < 2; ++i) {
-            const d3d9::TileCounts before = d3d9::tileCounts();
+            const frame::BandCounts before = frame::bandCounts();
             results[i] = call(rigs_[i]);
-            const d3d9::TileCounts after = d3d9::tileCounts();
-            rigs_[i].tiles.shaded += after.shaded - before.shaded;
-            rigs_[i].tiles.reused += after.reused - before.reused;
+            const frame::BandCounts after = frame::bandCounts();
+            rigs_[i].bands.drawn += after.drawn - before.drawn;
+            rigs_[i].bands.kept += after.kept - before.kept;
         }
         EXPECT_EQ(results[0], results[1]) << "the two devices answered differently";
         return results[0];
@@ -419,12 +420,12 @@ protected:
         os::null::Record& record = os::null::record();
         for (Rig& r : rigs_) {
             record.shown.swap(r.shown);
-            const d3d9::TileCounts before = d3d9::tileCounts();
+            const frame::BandCounts before = frame::bandCounts();
             EXPECT_EQ(r.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-            const d3d9::TileCounts after = d3d9::tileCounts();
-            lastPresent_[&r - rigs_.data()] = {after.shaded - before.shaded, after.reused - before.reused};
-            r.tiles.shaded += after.shaded - before.shaded;
-            r.tiles.reused += after.reused - before.reused;
+            const frame::BandCounts after = frame::bandCounts();
+            lastPresent_[&r - rigs_.data()] = {after.drawn - before.drawn, after.kept - before.kept};
+            r.bands.drawn += after.drawn - before.drawn;
+            r.bands.kept += after.kept - before.kept;
             record.shown.swap(r.shown);
             if (tally != nullptr && r.presents > 0) {
                 if (r.keeps) {
@@ -436,8 +437,8 @@ protected:
                                std::equal(record.frame.begin() + begin, record.frame.begin() + end, r.frame.begin() + begin);
                     };
                     for (UINT y = 0; y < height_; ++y) tally->sameRows += same(int(y), int(y) + 1);
-                    for (int band = 0; band < bands_.tileCount(); ++band) {
-                        const raster::Rect rect = bands_.tileRect(band);
+                    for (int band = 0; band < bands_.bandCount(); ++band) {
+                        const raster::Rect rect = bands_.bandRect(band);
                         tally->sameBands += same(rect.top, rect.bottom);
                     }
                 }
@@ -453,9 +454,9 @@ protected:
     }
 
     void AddTally(Tally* tally) {
-        tally->keeping.shaded += rigs_[0].tiles.shaded;
-        tally->keeping.reused += rigs_[0].tiles.reused;
-        tally->redrawnKept += rigs_[1].tiles.reused;
+        tally->keeping.drawn += rigs_[0].bands.drawn;
+        tally->keeping.kept += rigs_[0].bands.kept;
+        tally->redrawnKept += rigs_[1].bands.kept;
     }
 
     // Everything that stays for a sequence: shapes, light, fog, textures and
@@ -552,8 +553,8 @@ protected:
     void EndScene() { EXPECT_EQ(Both([](Rig& r) { return r.device->EndScene(); }), D3D_OK); }
 
     std::array<Rig, 2> rigs_;
-    raster::TiledFrame bands_;  // the device's bands of rows, for the figures
-    std::array<Tiles, 2> lastPresent_{};  // tiles counted by each device's last Present
+    frame::Bins bands_;  // the device's bands of rows, for the figures
+    std::array<Bands, 2> lastPresent_{};  // tiles counted by each device's last Present
     UINT width_ = 0, height_ = 0;
     bool depth_ = true, lockable_ = false;
 };
@@ -1006,8 +1007,8 @@ TEST_F(ReuseTest, StillFramesAndHiddenMotionKeepEveryBand) {
             if (f == 0) first = rigs_[1].frame;
             EXPECT_TRUE(SamePixels(first, rigs_[1].frame, width_)) << "the scene is not still";
             if (f > 0 && kReuseExpected) {
-                EXPECT_EQ(lastPresent_[0].shaded, 0u) << "a band was drawn again";
-                EXPECT_GT(lastPresent_[0].reused, 0u);
+                EXPECT_EQ(lastPresent_[0].drawn, 0u) << "a band was drawn again";
+                EXPECT_GT(lastPresent_[0].kept, 0u);
                 EXPECT_EQ(rigs_[0].changedRows, 0) << "rows declared changed";
             }
         }
@@ -1220,7 +1221,7 @@ TEST_F(ReuseTest, NothingIsKeptWhenReuseIsOffOrUnderTheDiscardNoise) {
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
         dev->SetStreamSource(0, buffer, 0, sizeof shapes[0]);
         dev->SetFVF(kLitColorFvf);
-        const d3d9::TileCounts before = d3d9::tileCounts();
+        const frame::BandCounts before = frame::bandCounts();
         std::vector<std::uint32_t> first;
         for (int f = 0; f < 4; ++f) {
             dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1, 0);
@@ -1231,11 +1232,11 @@ TEST_F(ReuseTest, NothingIsKeptWhenReuseIsOffOrUnderTheDiscardNoise) {
             if (f == 0) first = os::null::record().frame;
             EXPECT_TRUE(SamePixels(first, os::null::record().frame, 200)) << "frame " << f;
         }
-        const d3d9::TileCounts after = d3d9::tileCounts();
+        const frame::BandCounts after = frame::bandCounts();
         if (!c.keeps) {
-            EXPECT_EQ(after.reused - before.reused, 0u);
+            EXPECT_EQ(after.kept - before.kept, 0u);
         } else if (kReuseExpected) {
-            EXPECT_GT(after.reused - before.reused, 0u);
+            EXPECT_GT(after.kept - before.kept, 0u);
         }
         buffer->Release();
         dev->Release();

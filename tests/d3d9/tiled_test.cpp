@@ -6,6 +6,7 @@
 #include <string>
 
 #include "d3d9/hook.h"
+#include "frame/counts.h"
 #include "draw_helpers.h"
 
 namespace d3dtest {
@@ -172,7 +173,7 @@ TEST_F(TiledDeviceTest, RandomScenesMatchTheReferenceForEveryThreadCount) {
 // alpha state make most such decisions, must still match the reference.
 TEST_F(TiledDeviceTest, ScenesMatchTheReferenceWithTilesKeptAndHiddenTrianglesLeftOut) {
     const ScopedVariable noise("QUOREL_DISCARD_NOISE", "0");
-    const d3d9::TileCounts before = d3d9::tileCounts();
+    const frame::BandCounts before = frame::bandCounts();
     for (std::uint32_t seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE("scene " + std::to_string(seed));
         const std::vector<std::vector<std::uint32_t>> reference = render(seed, 0);
@@ -184,7 +185,7 @@ TEST_F(TiledDeviceTest, ScenesMatchTheReferenceWithTilesKeptAndHiddenTrianglesLe
                 EXPECT_TRUE(tiled[i] == reference[i]) << "read-back " << i << " differs";
         }
     }
-    EXPECT_GT(d3d9::tileCounts().hiddenTriangles, before.hiddenTriangles + 100);
+    EXPECT_GT(frame::bandCounts().hiddenTriangles, before.hiddenTriangles + 100);
 }
 
 // Recording must not change the outcome of a frame whose every pixel is

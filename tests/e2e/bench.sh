@@ -36,11 +36,11 @@ frames=$(field paced "frames presented")
 [ -n "$frames" ] && [ "$frames" -ge 1 ] && [ "$frames" -le 30 ] ||
   fail "0.5 s paced at 60 Hz presented '${frames}' frames"
 
-# With reuse off every tile is shaded.
+# With reuse off every band is drawn.
 bench paced_off --paced 0.2 --warmup 0 --reuse off
 grep -q "reuse off" "$OUT/paced_off.out" || fail "--reuse off was not taken"
-[ "$(field paced_off "shaded")" -gt 0 ] && grep -q "reused 0 " "$OUT/paced_off.out" ||
-  fail "with --reuse off: $(grep tiles "$OUT/paced_off.out")"
+[ "$(field paced_off "drawn")" -gt 0 ] && grep -q "kept 0 " "$OUT/paced_off.out" ||
+  fail "with --reuse off: $(grep bands "$OUT/paced_off.out")"
 
 # expect_refusal CODE TEXT ARGS...: fails unless the bench exits with CODE and
 # says TEXT on standard error.

@@ -6,7 +6,7 @@
 # noise) and with it drawing every band (QUOREL_DEVICE_REUSE=0, with the
 # noise); and a window updated only in the rows the device declared changed
 # must show every frame. With QUOREL_EXPECT_REUSE=1 (tests/CMakeLists.txt)
-# the keeping device must also have kept tiles; otherwise that is reported.
+# the keeping device must also have kept bands; otherwise that is reported.
 . "$(dirname "$0")/lib/common.bash"
 
 unset DISPLAY WAYLAND_DISPLAY
@@ -49,7 +49,7 @@ run() {
 }
 
 frames() { grep '^[0-9]' "$OUT/$1.txt" | cut -d' ' -f1,2; }
-reused() { sed -n 's/^tiles shaded [0-9]* reused \([0-9]*\)$/\1/p' "$OUT/$1.txt"; }
+kept() { sed -n 's/^bands drawn [0-9]* kept \([0-9]*\)$/\1/p' "$OUT/$1.txt"; }
 
 for seed in 1 2 3; do
   schedule $seed
@@ -75,16 +75,16 @@ $(head -6 "$OUT/diff$seed")"
     fail "$context: a window updated only in the declared rows does not show the frame:
 $(head -3 "$OUT/shown$seed")"
 
-  [ "$(reused full$seed)" = 0 ] || fail "$context: tiles were kept with QUOREL_DEVICE_REUSE=0"
-  kept=$(reused kept$seed)
+  [ "$(kept full$seed)" = 0 ] || fail "$context: bands were kept with QUOREL_DEVICE_REUSE=0"
+  kept=$(kept kept$seed)
   declared=$(awk '/^[0-9]/ && $1 > 1 { sum += $4 } END { print sum + 0 }' "$OUT/kept$seed.txt")
   rows=$(awk -v frames=$FRAMES '$1 == 1 { print (frames - 1) * $4 }' "$OUT/kept$seed.txt")
-  echo "seed $seed: $distinct different frames; $kept tiles kept; $declared of $rows rows declared changed after the first frame"
+  echo "seed $seed: $distinct different frames; $kept bands kept; $declared of $rows rows declared changed after the first frame"
   if [ "${QUOREL_EXPECT_REUSE:-0}" = 1 ]; then
-    [ "${kept:-0}" -gt 0 ] || fail "$context: no tile was kept with reuse on"
+    [ "${kept:-0}" -gt 0 ] || fail "$context: no band was kept with reuse on"
     [ "$declared" -lt "$rows" ] || fail "$context: every row of every frame was declared changed"
   elif [ "${kept:-0}" = 0 ]; then
-    echo "no tile was kept: reuse not expected yet"
+    echo "no band was kept: reuse not expected yet"
   fi
 done
 echo "ok"

@@ -5,6 +5,7 @@
 #include "raster/raster.h"
 #include "raster/lanes/simd_scalar.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -25,7 +26,8 @@ struct Vertex {
     std::uint32_t diffuse;
     float u, v;
 };
-constexpr std::uint32_t kVertexFvf = 0x002 | 0x040 | 0x100;
+// Position, diffuse colour, one pair of texture coordinates.
+constexpr raster::VertexLayout kVertexLayout = {-1, offsetof(Vertex, diffuse), -1, offsetof(Vertex, u), sizeof(Vertex)};
 
 struct Target {
     Target(int width, int height, std::uint32_t clear = 0xFF000000, float depthValue = 1.0f)
@@ -62,7 +64,7 @@ inline Vertex at(const Target& target, float sx, float sy, float z = 0.5f, std::
 inline raster::Result draw(raster::Context& context, const raster::DrawState& state, Target& target,
                            const std::vector<Vertex>& vertices, bool withDepth = true) {
     const raster::VertexStream stream{reinterpret_cast<const std::uint8_t*>(vertices.data()),
-                                      vertices.size() * sizeof(Vertex), sizeof(Vertex), kVertexFvf};
+                                      vertices.size() * sizeof(Vertex), sizeof(Vertex), kVertexLayout};
     const raster::ColorTarget color = target.colorTarget();
     const raster::DepthTarget depth = target.depthTarget();
     return raster::drawTriangleList(context, state, stream, 0, std::uint32_t(vertices.size() / 3), color,

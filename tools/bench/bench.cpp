@@ -5,9 +5,9 @@
 // measured frames. Each measured frame is timed twice over: the whole
 // RenderFrame, and the floor: a clear of a back-buffer-sized image plus the
 // background copy into it, done here as plain memory work on one thread (not
-// through the device, whose tiles, threads and reuse must not shorten it).
+// through the device, whose bands, threads and reuse must not shorten it).
 // The two are interleaved so that both see the same machine state. This
-// measures drawing, so the device's reuse of unchanged tiles is off unless
+// measures drawing, so the device's reuse of unchanged bands is off unless
 // asked for.
 //
 // With --paced the demonstration runs as it does for real instead: the clock
@@ -120,10 +120,10 @@ void printUsage() {
         "                   directory)\n"
         "  --threads N      the device's worker threads, 1 to 64 (default: every core);\n"
         "                   0 draws every call at once on the calling thread, as the\n"
-        "                   device did before it drew in tiles (the reference path)\n"
+        "                   device did before it drew in bands (the reference path)\n"
         "  --keys \"K F Up\"  key presses before the first frame, in order: letters,\n"
         "                   digits, Space, Up, Down, Left, Right, Escape\n"
-        "  --reuse on|off   whether the device keeps the tiles that cannot have changed\n"
+        "  --reuse on|off   whether the device keeps the bands that cannot have changed\n"
         "                   since the last frame (default: off when measuring frames,\n"
         "                   which measures drawing; the device's default, on, with\n"
         "                   --paced)\n"
@@ -140,7 +140,7 @@ void printUsage() {
         "\n"
         "With --paced: the frames presented and the rate achieved, the CPU time of the\n"
         "whole process (every thread) per presented frame and in %% of one core, the\n"
-        "device's tiles shaded and reused, the floor measured back to back (%d runs\n"
+        "device's bands drawn and kept, the floor measured back to back (%d runs\n"
         "before and %d after the paced part, their median), and last the line\n"
         "  paced_cpu_ms=<CPU per frame> floor_ms=<median> ratio=<paced/floor>\n"
         "The frames go to no window, so what showing them costs is not in the figure\n"
@@ -153,7 +153,7 @@ void printUsage() {
               "device uses the default interval), so frame times include that wait, and\n"
               "with --paced the display paces the frames. That device has no worker\n"
               "threads to set and redraws every frame, so --threads and --reuse change\n"
-              "nothing, and there are no tile counts.\n");
+              "nothing, and there are no band counts.\n");
 }
 
 int optionError(const std::string& message) {
@@ -224,8 +224,8 @@ struct PacedRun {
     std::uint64_t frames = 0;
     double wallMs = 0.0;
     double cpuMs = 0.0;
-    bool tilesKnown = false;
-    tools::TileCounts tiles;  // over the paced part
+    bool bandsKnown = false;
+    tools::BandCounts bands;  // over the paced part
     bool running = true;      // false: the demonstration quit
 };
 
@@ -241,8 +241,8 @@ PacedRun runPaced(double seconds) {
         return std::chrono::nanoseconds(std::int64_t(k * 1000000000ull / kPacedHz));
     };
     PacedRun run;
-    tools::TileCounts tilesBefore;
-    run.tilesKnown = tools::tileCounts(&tilesBefore);
+    tools::BandCounts bandsBefore;
+    run.bandsKnown = tools::bandCounts(&bandsBefore);
     double cpuBefore = 0.0;
     tools::processCpuMs(&cpuBefore);
     const Clock::time_point start = Clock::now();
@@ -273,10 +273,10 @@ PacedRun runPaced(double seconds) {
     double cpuAfter = 0.0;
     tools::processCpuMs(&cpuAfter);
     run.cpuMs = cpuAfter - cpuBefore;
-    tools::TileCounts tilesAfter;
-    if (run.tilesKnown && tools::tileCounts(&tilesAfter)) {
-        run.tiles.shaded = tilesAfter.shaded - tilesBefore.shaded;
-        run.tiles.reused = tilesAfter.reused - tilesBefore.reused;
+    tools::BandCounts bandsAfter;
+    if (run.bandsKnown && tools::bandCounts(&bandsAfter)) {
+        run.bands.drawn = bandsAfter.drawn - bandsBefore.drawn;
+        run.bands.kept = bandsAfter.kept - bandsBefore.kept;
     }
     return run;
 }
@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
     const unsigned cores = std::thread::hardware_concurrency();
     const int threads = options.threads >= 0 ? options.threads
                                              : std::min(std::max(int(cores), 1), tools::kMaxThreads);
-    // Measuring frames measures drawing, so the device redraws every tile
+    // Measuring frames measures drawing, so the device redraws every band
     // unless asked otherwise; a paced run is the program as it runs, with the
     // device's own default.
     const int reuse = options.reuse >= 0 ? options.reuse : paced ? -1 : 0;
@@ -398,11 +398,11 @@ int main(int argc, char** argv) {
         std::printf("process CPU %.1f ms: %.3f ms per presented frame, %.2f %% of one core\n",
                     pacedRun.cpuMs, perFrame,
                     pacedRun.wallMs > 0.0 ? 100.0 * pacedRun.cpuMs / pacedRun.wallMs : 0.0);
-        if (pacedRun.tilesKnown && pacedRun.frames > 0)
-            std::printf("tiles shaded %llu, reused %llu (per frame %.2f and %.2f)\n",
-                        static_cast<unsigned long long>(pacedRun.tiles.shaded),
-                        static_cast<unsigned long long>(pacedRun.tiles.reused),
-                        double(pacedRun.tiles.shaded) / frames, double(pacedRun.tiles.reused) / frames);
+        if (pacedRun.bandsKnown && pacedRun.frames > 0)
+            std::printf("bands drawn %llu, kept %llu (per frame %.2f and %.2f)\n",
+                        static_cast<unsigned long long>(pacedRun.bands.drawn),
+                        static_cast<unsigned long long>(pacedRun.bands.kept),
+                        double(pacedRun.bands.drawn) / frames, double(pacedRun.bands.kept) / frames);
         std::printf("floor (clear + copy, memory, back to back): median %.3f ms, p90 %.3f ms over %d "
                     "runs before and %d after\n",
                     floorMs, floorTimes.quantile(0.9), kFloorRuns, kFloorRuns);

@@ -6,14 +6,14 @@
 //   at once  every command drawn over the whole target when it is given
 //            (raster::drawTriangleList and friends), as the device does
 //            without worker threads;
-//   tiled    the same commands recorded into a raster::TiledFrame, then every
-//            tile executed in turn on this one thread, then finish(): the
-//            tiled device's work without its threads.
+//   banded   the same commands binned into bands (frame::Bins), then every
+//            band executed in turn on this one thread: the banded device's
+//            work without its threads and without keeping bands.
 // Columns: median and p90 of the thread's CPU time per frame (other
 // processes on a busy machine inflate it less), then of wall-clock time, in
-// ms; x floor, the CPU median over the floor's; tiled / at once, the tiled
+// ms; x floor, the CPU median over the floor's; banded / at once, the banded
 // CPU median over the same instruction set's at once. Before timing, the
-// tiled frame's colour and depth must equal the frame drawn at once for
+// banded frame's colour and depth must equal the frame drawn at once for
 // every instruction set timed; otherwise it prints no figures and fails.
 // The last line sums up the fastest path (the last one timed).
 //   --frames=N          frames timed per figure (default 400)
@@ -24,7 +24,7 @@
 //                       rate, triangle rate) instead; --benchmark_* flags apply
 #include "common/demo_scene.h"
 #include "common/stats.h"
-#include "raster/tiles.h"
+#include "frame/bins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,9 +45,9 @@ using tools::DemoScene;
 constexpr int kWidth = DemoScene::kWidth, kHeight = DemoScene::kHeight;
 
 // The demo-like scene at the demo's size (the animation's first frame), on
-// targets of its own, drawn at once or through tiles.
+// targets of its own, drawn at once or through bands.
 struct Frame {
-    Frame() { tiled.setTargets(colorTarget, &depthTarget); }
+    Frame() { bins.setTargets(colorTarget, &depthTarget); }
 
     DemoScene scene;
     std::vector<std::uint32_t> color = std::vector<std::uint32_t>(std::size_t(kWidth) * kHeight);
@@ -56,16 +56,16 @@ struct Frame {
     raster::DepthTarget depthTarget{depth.data(), kWidth, kHeight, kWidth};
     raster::Context context;
     tools::RasterCommands immediate{context, colorTarget, depthTarget};
-    raster::TiledFrame tiled;
-    tools::RasterCommands recorder{context, tiled};
+    frame::Bins bins;
+    tools::RasterCommands recorder{context, bins};
 
     void render() { scene.draw(immediate, 0.0f); }
     void clearAndCopy() { scene.clearAndCopy(immediate); }
-    // Records the frame, executes every tile on this thread and finishes.
-    void renderTiled() {
+    // Bins the frame, executes every band on this thread and forgets them.
+    void renderBanded() {
         scene.draw(recorder, 0.0f);
-        for (int tile = 0; tile < tiled.tileCount(); ++tile) tiled.executeTile(tile);
-        tiled.finish();
+        for (int band = 0; band < bins.bandCount(); ++band) bins.execute(band);
+        bins.reset();
     }
 };
 
@@ -211,28 +211,28 @@ std::vector<Figures> timeFrames(int frames, const std::vector<std::function<void
     return figures;
 }
 
-// Compares the frame drawn through tiles with the frame drawn at once, on
+// Compares the frame drawn through bands with the frame drawn at once, on
 // targets that start out different; says on standard error what differs.
-bool tiledMatchesAtOnce(Frame& atOnce, Frame& tiled, const char* isa) {
+bool bandedMatchesAtOnce(Frame& atOnce, Frame& banded, const char* isa) {
     std::fill(atOnce.color.begin(), atOnce.color.end(), 0u);
-    std::fill(tiled.color.begin(), tiled.color.end(), 0xFFFFFFFFu);
+    std::fill(banded.color.begin(), banded.color.end(), 0xFFFFFFFFu);
     std::fill(atOnce.depth.begin(), atOnce.depth.end(), std::uint16_t(0));
-    std::fill(tiled.depth.begin(), tiled.depth.end(), std::uint16_t(0xFFFF));
+    std::fill(banded.depth.begin(), banded.depth.end(), std::uint16_t(0xFFFF));
     atOnce.render();
-    tiled.renderTiled();
+    banded.renderBanded();
     long colourDiffs = 0, depthDiffs = 0, first = -1;
     for (std::size_t p = 0; p < atOnce.color.size(); ++p) {
-        const bool differs = atOnce.color[p] != tiled.color[p] || atOnce.depth[p] != tiled.depth[p];
-        colourDiffs += atOnce.color[p] != tiled.color[p];
-        depthDiffs += atOnce.depth[p] != tiled.depth[p];
+        const bool differs = atOnce.color[p] != banded.color[p] || atOnce.depth[p] != banded.depth[p];
+        colourDiffs += atOnce.color[p] != banded.color[p];
+        depthDiffs += atOnce.depth[p] != banded.depth[p];
         if (differs && first < 0) first = long(p);
     }
     if (first < 0) return true;
     std::fprintf(stderr,
-                 "%s: the tiled frame differs from the frame drawn at once in %ld colours and %ld depths, "
+                 "%s: the banded frame differs from the frame drawn at once in %ld colours and %ld depths, "
                  "first at (%ld, %ld): colour %08X, not %08X; depth %u, not %u\n",
-                 isa, colourDiffs, depthDiffs, first % kWidth, first / kWidth, unsigned(tiled.color[first]),
-                 unsigned(atOnce.color[first]), unsigned(tiled.depth[first]), unsigned(atOnce.depth[first]));
+                 isa, colourDiffs, depthDiffs, first % kWidth, first / kWidth, unsigned(banded.color[first]),
+                 unsigned(atOnce.color[first]), unsigned(banded.depth[first]), unsigned(atOnce.depth[first]));
     return false;
 }
 
@@ -251,17 +251,17 @@ int runFrameFigures(int frames, bool onlyOne, Isa only) {
     bool same = true;
     for (Isa isa : isas) {
         raster::forceIsa(isa);
-        same = tiledMatchesAtOnce(frame, other, isaName(isa)) && same;
+        same = bandedMatchesAtOnce(frame, other, isaName(isa)) && same;
     }
     if (!same) {
-        std::fprintf(stderr, "no figures: the tiled path must draw the same pixels\n");
+        std::fprintf(stderr, "no figures: the banded path must draw the same pixels\n");
         return 1;
     }
 
-    std::printf("demo-like frame, %dx%d, %d frames per figure, one thread, tiled into %d tiles; ms per frame\n",
-                kWidth, kHeight, frames, frame.tiled.tileCount());
+    std::printf("demo-like frame, %dx%d, %d frames per figure, one thread, in %d bands; ms per frame\n",
+                kWidth, kHeight, frames, frame.bins.bandCount());
     std::printf("%-22s %10s %10s %10s %10s %8s %14s\n", "", "cpu med", "cpu p90", "wall med", "wall p90",
-                "x floor", "tiled/at once");
+                "x floor", "banded/at once");
     const Figures floor = timeFrames(frames, {[&] { frame.clearAndCopy(); }})[0];
     auto show = [&floor](const std::string& name, const Figures& f, const Figures* atOnce) {
         std::printf("%-22s %10.3f %10.3f %10.3f %10.3f %8.2f", name.c_str(), f.cpuMedian, f.cpuP90, f.wallMedian,
@@ -270,22 +270,22 @@ int runFrameFigures(int frames, bool onlyOne, Isa only) {
         std::printf("\n");
     };
     show("floor (clear + copy)", floor, nullptr);
-    Figures best{}, bestTiled{};
+    Figures best{}, bestBanded{};
     for (Isa isa : isas) {
         raster::forceIsa(isa);
-        const std::vector<Figures> f = timeFrames(frames, {[&] { frame.render(); }, [&] { frame.renderTiled(); }});
+        const std::vector<Figures> f = timeFrames(frames, {[&] { frame.render(); }, [&] { frame.renderBanded(); }});
         best = f[0];
-        bestTiled = f[1];
+        bestBanded = f[1];
         show(std::string(isaName(isa)) + " at once", best, nullptr);
-        show(std::string(isaName(isa)) + " tiled", bestTiled, &best);
+        show(std::string(isaName(isa)) + " banded", bestBanded, &best);
     }
     // The last line sums up the fastest path (the last one timed).
     std::printf(
-        "isa=%s frame_ms=%.3f frame_p90_ms=%.3f floor_ms=%.3f ratio=%.2f tiled_ms=%.3f tiled_p90_ms=%.3f "
-        "tiled_ratio=%.2f tiled_vs_frame=%.2f\n",
+        "isa=%s frame_ms=%.3f frame_p90_ms=%.3f floor_ms=%.3f ratio=%.2f banded_ms=%.3f banded_p90_ms=%.3f "
+        "banded_ratio=%.2f banded_vs_frame=%.2f\n",
         isaName(isas.back()), best.cpuMedian, best.cpuP90, floor.cpuMedian, best.cpuMedian / floor.cpuMedian,
-        bestTiled.cpuMedian, bestTiled.cpuP90, bestTiled.cpuMedian / floor.cpuMedian,
-        bestTiled.cpuMedian / best.cpuMedian);
+        bestBanded.cpuMedian, bestBanded.cpuP90, bestBanded.cpuMedian / floor.cpuMedian,
+        bestBanded.cpuMedian / best.cpuMedian);
     return 0;
 }
 

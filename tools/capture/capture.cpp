@@ -58,8 +58,8 @@ void printUsage() {
         "  --hashes FILE      one line per frame presented: its number, a hash of the\n"
         "                     frame and, where the platform tells, of what a window\n"
         "                     updating only the rows declared changed shows and how many\n"
-        "                     those were; at the end, where the device is ours, the tiles\n"
-        "                     it drew and kept: \"tiles shaded N reused M\"\n"
+        "                     those were; at the end, where the device is ours, the bands\n"
+        "                     it drew and kept: \"bands drawn N kept M\"\n"
         "  --assets DIR       directory holding the ten bitmaps (default: the working\n"
         "                     directory)\n"
         "  --help             this text\n"
@@ -201,10 +201,10 @@ int main(int argc, char** argv) {
     }
 
     if (hashes) {
-        std::uint64_t shaded = 0, reused = 0;
-        if (tools::deviceTileCounts(&shaded, &reused))
-            std::fprintf(hashes.get(), "tiles shaded %llu reused %llu\n", static_cast<unsigned long long>(shaded),
-                         static_cast<unsigned long long>(reused));
+        std::uint64_t drawn = 0, kept = 0;
+        if (tools::deviceBandCounts(&drawn, &kept))
+            std::fprintf(hashes.get(), "bands drawn %llu kept %llu\n", static_cast<unsigned long long>(drawn),
+                         static_cast<unsigned long long>(kept));
         if (std::ferror(hashes.get()) != 0 || std::fclose(hashes.release()) != 0)
             return failure("cannot write " + hashesPath.string());
     }

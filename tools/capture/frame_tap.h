@@ -72,8 +72,8 @@ struct PresentedFrame {
     int changedRows = 0;
 };
 bool lastPresentedFrame(PresentedFrame* out);
-// Tiles the software device drew and kept from the frame before, so far;
+// Bands the software device drew and kept from the frame before, so far;
 // false where the device is not ours.
-bool deviceTileCounts(std::uint64_t* shaded, std::uint64_t* reused);
+bool deviceBandCounts(std::uint64_t* drawn, std::uint64_t* kept);
 
 }  // namespace tools

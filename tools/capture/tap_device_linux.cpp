@@ -5,6 +5,7 @@
 
 #include "capture/frame_tap.h"
 #include "d3d9/hook.h"
+#include "frame/counts.h"
 #include "os_null.h"
 
 namespace tools {
@@ -108,10 +109,10 @@ bool lastPresentedFrame(PresentedFrame* out) {
     return true;
 }
 
-bool deviceTileCounts(std::uint64_t* shaded, std::uint64_t* reused) {
-    const d3d9::TileCounts counts = d3d9::tileCounts();
-    *shaded = counts.shaded;
-    *reused = counts.reused;
+bool deviceBandCounts(std::uint64_t* drawn, std::uint64_t* kept) {
+    const frame::BandCounts counts = frame::bandCounts();
+    *drawn = counts.drawn;
+    *kept = counts.kept;
     return true;
 }
 

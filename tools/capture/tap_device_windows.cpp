@@ -228,6 +228,6 @@ IDirect3DDevice9* newTapDevice(IDirect3DDevice9* device, FrameTap* tap) {
 
 bool keepPresentedFrames() { return false; }
 bool lastPresentedFrame(PresentedFrame*) { return false; }
-bool deviceTileCounts(std::uint64_t*, std::uint64_t*) { return false; }
+bool deviceBandCounts(std::uint64_t*, std::uint64_t*) { return false; }
 
 }  // namespace tools

@@ -8,30 +8,37 @@
 namespace tools {
 
 void RasterCommands::clearColor(const raster::Rect& rect, std::uint32_t argb) {
-    if (tiled_)
-        tiled_->recordClearColor(rect, argb);
+    if (bins_)
+        bins_->clearColor(rect, argb);
+    else if (frame_)
+        frame_->clear(rect, true, argb, false, 0.0f);
     else
         raster::clearColor(color_, rect, argb);
 }
 
 void RasterCommands::clearDepth(const raster::Rect& rect, float z) {
-    if (tiled_)
-        tiled_->recordClearDepth(rect, z);
+    if (bins_)
+        bins_->clearDepth(rect, z);
+    else if (frame_)
+        frame_->clear(rect, false, 0, true, z);
     else
         raster::clearDepth(depth_, rect, z);
 }
 
 void RasterCommands::copy(const std::uint32_t* src, int srcPitch, const raster::Rect& srcRect,
                           const raster::Rect& dstRect) {
-    if (tiled_)
-        tiled_->recordCopy(src, srcPitch, srcRect, dstRect, 0);
+    if (bins_)
+        bins_->copy(src, srcPitch, srcRect, dstRect, 0);
+    else if (frame_)
+        frame_->copy(src, srcPitch, srcRect, dstRect, 0);
     else
         raster::stretchCopy(src, srcPitch, srcRect, color_.pixels, color_.pitch, dstRect);
 }
 
 raster::Result RasterCommands::triangles(const raster::DrawState& state, const raster::VertexStream& stream,
                                          std::uint32_t primitiveCount) {
-    if (tiled_) return tiled_->recordTriangles(context_, state, stream, 0, primitiveCount);
+    if (bins_) return bins_->draw(context_, state, stream, 0, primitiveCount);
+    if (frame_) return frame_->draw(context_, state, stream, 0, primitiveCount);
     return raster::drawTriangleList(context_, state, stream, 0, primitiveCount, color_, &depth_);
 }
 
@@ -43,14 +50,14 @@ using raster::Matrix;
 struct CubeVertex {
     float x, y, z, nx, ny, nz, u, v;
 };
-constexpr std::uint32_t kCubeFvf = 0x112;
+constexpr raster::VertexLayout kCubeLayout = {12, -1, -1, 24, sizeof(CubeVertex)};
 // XYZ | NORMAL | DIFFUSE | TEX1, as the demo's panels.
 struct DiffuseVertex {
     float x, y, z, nx, ny, nz;
     std::uint32_t diffuse;
     float u, v;
 };
-constexpr std::uint32_t kDiffuseFvf = 0x152;
+constexpr raster::VertexLayout kDiffuseLayout = {12, 24, -1, 28, sizeof(DiffuseVertex)};
 
 // The scene's unit cube: six faces, clockwise seen from outside.
 const CubeVertex kCube[36] = {
@@ -155,8 +162,8 @@ std::vector<std::uint8_t> wrappedCube(std::uint32_t diffuse) {
     return data;
 }
 
-raster::VertexStream stream(const std::vector<std::uint8_t>& data, std::uint32_t stride, std::uint32_t fvf) {
-    return {data.data(), data.size(), stride, fvf};
+raster::VertexStream stream(const std::vector<std::uint8_t>& data, std::uint32_t stride, const raster::VertexLayout& layout) {
+    return {data.data(), data.size(), stride, layout};
 }
 
 std::uint32_t primitives(const std::vector<std::uint8_t>& data, std::uint32_t stride) {
@@ -268,8 +275,8 @@ void DemoScene::clearAndCopy(RasterCommands& out) const {
 void DemoScene::draw(RasterCommands& out, float time) const {
     clearAndCopy(out);
     raster::DrawState s = base;
-    const raster::VertexStream cube = stream(cube_, sizeof(CubeVertex), kCubeFvf);
-    const raster::VertexStream panel = stream(panel_, sizeof(DiffuseVertex), kDiffuseFvf);
+    const raster::VertexStream cube = stream(cube_, sizeof(CubeVertex), kCubeLayout);
+    const raster::VertexStream panel = stream(panel_, sizeof(DiffuseVertex), kDiffuseLayout);
     // The animation: at time 0 the values of the demo's first frame, where
     // every step-driven value has advanced once (angles by 0.01, the bounce
     // and the stretch by 0.02) and the tumbling cube's millisecond clock
@@ -323,8 +330,8 @@ void DemoScene::draw(RasterCommands& out, float time) const {
 }
 
 void DemoScene::drawEdgeCases(RasterCommands& out, float time) const {
-    const raster::VertexStream opaque = stream(wrappedCube_, sizeof(DiffuseVertex), kDiffuseFvf);
-    const raster::VertexStream translucent = stream(translucentCube_, sizeof(DiffuseVertex), kDiffuseFvf);
+    const raster::VertexStream opaque = stream(wrappedCube_, sizeof(DiffuseVertex), kDiffuseLayout);
+    const raster::VertexStream translucent = stream(translucentCube_, sizeof(DiffuseVertex), kDiffuseLayout);
     const std::uint32_t count = primitives(wrappedCube_, sizeof(DiffuseVertex));
     auto world = [](float angle, float tx, float ty, float tz, float sx, float sy, float sz) {
         return worldMatrix(angle, angle, angle, tx, ty, tz, sx, sy, sz);

@@ -5,27 +5,29 @@
 // instruction set, with the edge cases below added.
 //
 // The scene sends its commands to a RasterCommands, so the same frame can be
-// drawn at once or recorded into a raster::TiledFrame and executed tile by
-// tile. Drawing allocates nothing once the rasterizer's scratch memory is
-// warm.
+// handed to a frame (frame/frame.h: at once or in bands) or binned band by
+// band (frame/bins.h). Drawing allocates nothing once the rasterizer's
+// scratch memory is warm.
 #pragma once
 
+#include "frame/bins.h"
+#include "frame/frame.h"
 #include "raster/raster.h"
-#include "raster/tiles.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace tools {
 
-// Where a scene's commands go: drawn at once on the targets, or recorded
-// into a tiled frame (whose targets are set), which draws them when its
-// tiles are executed.
+// Where a scene's commands go: drawn at once on the targets, each as it
+// comes; a frame; or band bins (whose targets are set), which draw them when
+// their bands are executed.
 class RasterCommands {
 public:
     RasterCommands(raster::Context& context, const raster::ColorTarget& color, const raster::DepthTarget& depth)
         : context_(context), color_(color), depth_(depth) {}
-    RasterCommands(raster::Context& context, raster::TiledFrame& tiled) : context_(context), tiled_(&tiled) {}
+    RasterCommands(raster::Context& context, frame::Frame& frame) : context_(context), frame_(&frame) {}
+    RasterCommands(raster::Context& context, frame::Bins& bins) : context_(context), bins_(&bins) {}
 
     void clearColor(const raster::Rect& rect, std::uint32_t argb);
     void clearDepth(const raster::Rect& rect, float z);
@@ -36,9 +38,10 @@ public:
 
 private:
     raster::Context& context_;
-    raster::TiledFrame* tiled_ = nullptr;  // null: at once
-    raster::ColorTarget color_;
-    raster::DepthTarget depth_;
+    raster::ColorTarget color_{};
+    raster::DepthTarget depth_{};
+    frame::Frame* frame_ = nullptr;  // null with bins_: at once on color_ and depth_
+    frame::Bins* bins_ = nullptr;
 };
 
 struct Picture {

@@ -2,7 +2,7 @@
 // portable sources: a headless start (no display, scripted clock, unpaced
 // presentation) where the platform allows it, a clock that follows real time
 // for paced runs, the outer window size for a wanted client size, and the
-// process's memory use, CPU time and the device's tile counts.
+// process's memory use, CPU time and the device's band counts.
 //
 // One implementation per platform, chosen by CMake: headless_linux.cpp (the
 // stand-in platform's null backend and test seams) and headless_windows.cpp
@@ -23,7 +23,7 @@ struct HeadlessSetup {
     // The software device's worker threads (0: it draws every call at once);
     // -1 leaves its default. The system's own device on Windows has none.
     int deviceThreads = -1;
-    // Whether the software device keeps the pixels of tiles that cannot have
+    // Whether the software device keeps the pixels of bands that cannot have
     // changed since the frame before: 0 off, 1 on; -1 leaves its default (on,
     // unless QUOREL_DEVICE_REUSE=0). The system's own device on Windows has
     // no such switch and draws every frame.
@@ -55,14 +55,14 @@ void sleepUntil(std::chrono::steady_clock::time_point deadline);
 // milliseconds; false where no such clock exists.
 bool processCpuMs(double* ms);
 
-// Tiles the software device executed and tiles it kept from the frame
-// before, by every device of the process so far; false where the device is
-// the system's own.
-struct TileCounts {
-    std::uint64_t shaded = 0;
-    std::uint64_t reused = 0;
+// Bands the software device drew and bands it kept from the frame before,
+// by every device of the process so far; false where the device is the
+// system's own.
+struct BandCounts {
+    std::uint64_t drawn = 0;
+    std::uint64_t kept = 0;
 };
-bool tileCounts(TileCounts* counts);
+bool bandCounts(BandCounts* counts);
 
 // The outer size to give CreateWindowExA for a window whose client area,
 // and so the device's back buffer, is clientWidth x clientHeight.

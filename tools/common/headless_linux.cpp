@@ -1,7 +1,7 @@
 // The tools on the stand-in platform: no display (the null backend), the
 // clock and the presentation interval fixed through the test seams, memory
 // use from /proc, CPU time from the process's clock, and the software
-// device's own tile counts. Also the WebAssembly build's (the bench page).
+// device's own band counts. Also the WebAssembly build's (the bench page).
 #include "common/headless.h"
 
 #include <time.h>
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "d3d9/hook.h"
+#include "frame/counts.h"
 #include "seams.h"
 
 namespace tools {
@@ -76,10 +77,10 @@ bool processCpuMs(double* ms) {
 #endif
 }
 
-bool tileCounts(TileCounts* counts) {
-    const d3d9::TileCounts tiles = d3d9::tileCounts();
-    counts->shaded = tiles.shaded;
-    counts->reused = tiles.reused;
+bool bandCounts(BandCounts* counts) {
+    const frame::BandCounts bands = frame::bandCounts();
+    counts->drawn = bands.drawn;
+    counts->kept = bands.kept;
     return true;
 }
 

@@ -80,7 +80,7 @@ bool processCpuMs(double* ms) {
     return true;
 }
 
-bool tileCounts(TileCounts*) { return false; }
+bool bandCounts(BandCounts*) { return false; }
 
 void outerSizeForClient(int clientWidth, int clientHeight, int* outerWidth, int* outerHeight) {
     RECT rect = {0, 0, clientWidth, clientHeight};

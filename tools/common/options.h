@@ -43,7 +43,7 @@ struct BenchOptions {
     int threads = -1;    // the device's worker threads; 0: none, draw at once; -1: every core
     double pacedSeconds = 0.0;  // above 0: run paced at 60 Hz for this long instead of N frames
     std::vector<DWORD> keys;    // virtual-key codes pressed before the first frame, in order
-    int reuse = -1;             // the device's reuse of unchanged tiles: 0 off, 1 on, -1 the mode's default
+    int reuse = -1;             // the device's reuse of unchanged bands: 0 off, 1 on, -1 the mode's default
 };
 
 // Most worker threads the bench asks the device for.

@@ -1,12 +1,9 @@
 // The worker pool. One job at a time: the caller publishes it under the lock,
 // the helpers and the caller take indices from a shared counter, and the
 // caller waits until every helper has left the job.
-#include "d3d9/workers.h"
+#include "frame/workers.h"
 
-#include <cstdlib>
-#include <string>
-
-namespace d3d9 {
+namespace frame {
 
 Workers::Workers(int threads) {
     for (int i = 1; i < threads; ++i) helpers_.emplace_back([this] { helperLoop(); });
@@ -44,7 +41,7 @@ void Workers::helperLoop() {
     }
 }
 
-void Workers::run(int count, Task task, void* context) {
+void Workers::forEach(int count, Task task, void* context) {
     if (count <= 0) return;
     if (helpers_.empty() || count == 1) {
         for (int i = 0; i < count; ++i) task(context, i);
@@ -65,21 +62,4 @@ void Workers::run(int count, Task task, void* context) {
     done_.wait(lock, [&] { return busy_ == 0; });
 }
 
-int deviceThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const int all = cores == 0 ? 1 : cores > 64 ? 64 : int(cores);
-    if (const char* value = std::getenv("QUOREL_DEVICE_THREADS")) {
-        char* end = nullptr;
-        const long n = std::strtol(value, &end, 10);
-        if (end != value && *end == '\0' && n >= 0 && n <= 64) return int(n);
-    }
-    // Unset, "cores" or anything unreadable: every core.
-    return all;
-}
-
-bool deviceReuse() {
-    const char* value = std::getenv("QUOREL_DEVICE_REUSE");
-    return value == nullptr || std::string(value) != "0";
-}
-
-}  // namespace d3d9
+}  // namespace frame

@@ -1,4 +1,4 @@
-// The device's worker threads: started with the device, stopped with it.
+// The banded frame's worker threads: started with it, stopped with it.
 // The calling thread (the window's) takes part in every job, so a pool of
 // one runs everything on the caller and starts no thread at all.
 #pragma once
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace d3d9 {
+namespace frame {
 
 class Workers {
 public:
@@ -25,7 +25,7 @@ public:
     // Calls task(context, i) for every i in [0, count), spread over the
     // threads, and returns when all calls have returned.
     using Task = void (*)(void* context, int index);
-    void run(int count, Task task, void* context);
+    void forEach(int count, Task task, void* context);
 
 private:
     void helperLoop();
@@ -44,15 +44,4 @@ private:
     std::atomic<int> next_{0};
 };
 
-// The thread count a new device uses: QUOREL_DEVICE_THREADS when it holds a
-// number from 0 to 64 (or "cores"), else the machine's cores (at most 64).
-// 0 is no tiles: every call draws at once on the calling thread, the
-// reference the tiled device is tested against.
-int deviceThreads();
-
-// Whether a new tiled device keeps the tiles whose pixels cannot have
-// changed since the frame before instead of drawing them again: on unless
-// QUOREL_DEVICE_REUSE is "0".
-bool deviceReuse();
-
-}  // namespace d3d9
+}  // namespace frame
