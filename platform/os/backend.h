@@ -1,6 +1,6 @@
 // The implementations behind os.h. os.cpp forwards every call to the chosen
-// one: the SDL backend unless another was installed. Besides platform/os,
-// only the test library includes this header (it brings the null backend).
+// one: the SDL backend (the page in the WebAssembly build) unless another
+// was installed, such as the null backend (os_null.h).
 #pragma once
 
 #include <cstdint>

@@ -39,48 +39,25 @@ bool validDepth(const DepthTarget* t) {
 Context::Context() : impl_(new Impl) {}
 Context::~Context() = default;
 
-Result setupTriangles(Context& context, const DrawState& state, const VertexStream& stream,
-                      std::uint32_t startVertex, std::uint32_t primitiveCount, const ColorTarget& color,
-                      const DepthTarget* depth, TriangleSink& sink) {
-    const VertexLayout& layout = stream.layout;
-    if (!validLayout(layout)) return Result::InvalidCall;
-    if (stream.stride < layout.size) return Result::InvalidCall;
-    if (primitiveCount == 0) return Result::Ok;
-    const std::uint64_t vertexCount = std::uint64_t(primitiveCount) * 3;
-    const std::uint64_t last = std::uint64_t(startVertex) + vertexCount - 1;
-    if (!stream.data || last > (UINT64_MAX - layout.size) / stream.stride ||
-        last * stream.stride + layout.size > stream.size)
-        return Result::InvalidCall;
-    if (!validColor(color)) return Result::Ok;
+namespace {
 
-    // The pixels a draw may touch: viewport, colour target and (when the
-    // depth test runs) the depth buffer.
-    const bool depthTest = state.depthTest && validDepth(depth);
-    Scissor scissor{std::max(state.viewport.x, 0), std::max(state.viewport.y, 0),
-                    int(std::min<std::int64_t>(std::int64_t(state.viewport.x) + state.viewport.width, color.width)),
-                    int(std::min<std::int64_t>(std::int64_t(state.viewport.y) + state.viewport.height, color.height))};
-    if (depthTest) {
+// The pixels a draw may touch: viewport, colour target and (when the depth
+// test runs) the depth buffer.
+Scissor drawScissor(const Viewport& vp, const ColorTarget& color, const DepthTarget* depth) {
+    Scissor scissor{std::max(vp.x, 0), std::max(vp.y, 0),
+                    int(std::min<std::int64_t>(std::int64_t(vp.x) + vp.width, color.width)),
+                    int(std::min<std::int64_t>(std::int64_t(vp.y) + vp.height, color.height))};
+    if (depth) {
         scissor.right = std::min(scissor.right, depth->width);
         scissor.bottom = std::min(scissor.bottom, depth->height);
     }
-    if (scissor.left >= scissor.right || scissor.top >= scissor.bottom) return Result::Ok;
+    return scissor;
+}
 
-    Context::Impl& scratch = *context.impl();
-    if (scratch.vertices.size() < vertexCount) scratch.vertices.resize(vertexCount);
-    ClipVertex* vertices = scratch.vertices.data();
-    VertexSetup setup;
-    prepareVertexSetup(state, layout, &setup);
-    processVertices(setup, stream.data + std::size_t(startVertex) * stream.stride, stream.stride,
-                    std::uint32_t(vertexCount), vertices);
-
-    PreparedDraw draw;
-    resolvePixelState(state, depthTest, &draw.pixels);
-    draw.shade = shadeFunction(activeIsa(), shadeVariant(draw.pixels));
-    draw.scissor = scissor;
-    draw.target = RasterTarget{color.pixels, color.pitch, depthTest ? depth->values : nullptr,
-                               depthTest ? depth->pitch : 0};
-    sink.begin(draw);
-
+// Clips, projects and sets up the draw's triangles, handing each that covers
+// a pixel to the sink.
+void emitTriangles(const DrawState& state, const ClipVertex* vertices, std::uint32_t primitiveCount,
+                   const Scissor& scissor, TriangleSink& sink) {
     const Viewport& vp = state.viewport;
     const Viewer viewer{float(vp.x), float(vp.y), float(vp.width) * 0.5f, float(vp.height) * 0.5f, vp.minZ,
                         vp.maxZ - vp.minZ};
@@ -89,8 +66,7 @@ Result setupTriangles(Context& context, const DrawState& state, const VertexStre
     // inside the range the fixed-point setup handles exactly.
     const float guard = std::max(1.0f, 32768.0f / float(std::max(std::max(vp.width, vp.height), 1)));
 
-    auto rasterize = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                         Cull cull) {
+    auto rasterize = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull) {
         Triangle tri;
         if (setupTriangle(a, b, c, cull, scissor, &tri)) sink.triangle(tri);
     };
@@ -131,6 +107,43 @@ Result setupTriangles(Context& context, const DrawState& state, const VertexStre
         const Cull keep = area2 > 0 ? Cull::CounterClockwise : Cull::Clockwise;
         for (int i = 1; i + 1 < polygon.count; ++i) rasterize(s[0], s[i], s[i + 1], keep);
     }
+}
+
+}  // namespace
+
+Result setupTriangles(Context& context, const DrawState& state, const VertexStream& stream,
+                      std::uint32_t startVertex, std::uint32_t primitiveCount, const ColorTarget& color,
+                      const DepthTarget* depth, TriangleSink& sink) {
+    const VertexLayout& layout = stream.layout;
+    if (!validLayout(layout)) return Result::InvalidCall;
+    if (stream.stride < layout.size) return Result::InvalidCall;
+    if (primitiveCount == 0) return Result::Ok;
+    const std::uint64_t vertexCount = std::uint64_t(primitiveCount) * 3;
+    const std::uint64_t last = std::uint64_t(startVertex) + vertexCount - 1;
+    if (!stream.data || last > (UINT64_MAX - layout.size) / stream.stride ||
+        last * stream.stride + layout.size > stream.size)
+        return Result::InvalidCall;
+    if (!validColor(color)) return Result::Ok;
+
+    const bool depthTest = state.depthTest && validDepth(depth);
+    const Scissor scissor = drawScissor(state.viewport, color, depthTest ? depth : nullptr);
+    if (scissor.left >= scissor.right || scissor.top >= scissor.bottom) return Result::Ok;
+
+    Context::Impl& scratch = *context.impl();
+    if (scratch.vertices.size() < vertexCount) scratch.vertices.resize(vertexCount);
+    VertexSetup setup;
+    prepareVertexSetup(state, layout, &setup);
+    processVertices(setup, stream.data + std::size_t(startVertex) * stream.stride, stream.stride,
+                    std::uint32_t(vertexCount), scratch.vertices.data());
+
+    PreparedDraw draw;
+    resolvePixelState(state, depthTest, &draw.pixels);
+    draw.shade = shadeFunction(activeIsa(), shadeVariant(draw.pixels));
+    draw.scissor = scissor;
+    draw.target = RasterTarget{color.pixels, color.pitch, depthTest ? depth->values : nullptr,
+                               depthTest ? depth->pitch : 0};
+    sink.begin(draw);
+    emitTriangles(state, scratch.vertices.data(), primitiveCount, scissor, sink);
     return Result::Ok;
 }
 

@@ -2,17 +2,27 @@
 //
 // Portable C++ with no operating-system or SDL dependency and no Windows
 // types. The software device (platform/d3d9) records the application's state,
-// fills one DrawState per draw and calls drawTriangleList; everything from
+// fills one DrawState per draw and hands it, through its frame
+// (platform/frame), to drawTriangleList or setupTriangles; everything from
 // vertex fetch to the colour write happens here, in stages:
-//   vertex.cpp   fetch, transform, lighting, fog factor
-//   clip.cpp     homogeneous clipping (0 <= z <= w, x/y guard planes)
-//   setup.cpp    viewport, culling, fixed-point edge setup, attribute gradients
-//   traverse.cpp coverage with the top-left rule
-//   pixel*.cpp   texture stage 0, fog blend, alpha test, depth, blend, write
-//   sample.cpp   point sampling with wrap
-//   blit.cpp     clears and point-sampled stretch copies
-// The rasterizer has its own names for every mode it understands; the device
-// translates its state into them (platform/d3d9/translate.cpp).
+//   draw.cpp       validation, and the way of a draw from its vertices to
+//                  its triangles (setupTriangles) or its pixels
+//   vertex.cpp     fetch, transform, lighting, fog factor
+//   clip.cpp       homogeneous clipping (0 <= z <= w, x/y guard planes)
+//   setup.cpp      viewport, culling, fixed-point edge setup, attribute gradients
+//   traverse.cpp   coverage with the top-left rule (coverRows)
+//   state.cpp      a draw's per-pixel state resolved once (PixelState) and
+//                  the pixel loop chosen for it
+//   pixel_impl.h   the pixel loop, written once over a vector type: texture
+//                  stage 0 with point sampling and wrap, fog blend, alpha
+//                  test, depth, blend, write
+//   lanes/         one vector type per instruction set (scalar, SSE2, AVX2,
+//                  WebAssembly SIMD), the pixel-loop table built with each,
+//                  and the choice between them (isa.cpp)
+//   blit.cpp       clears and point-sampled stretch copies
+// pipeline.h joins the stages. The rasterizer has its own names for every
+// mode and vertex layout it understands; the device translates its state
+// into them (platform/d3d9/translate.cpp).
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "d3d9/counters.h"
 #include "d3d9/hook.h"
 #include "forwarding_device.h"
-#include "os_null.h"
+#include "os/os_null.h"
 #include "seams.h"
 
 namespace seams {

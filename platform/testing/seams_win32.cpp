@@ -2,7 +2,7 @@
 #include "seams.h"
 
 #include "os/os.h"
-#include "os_null.h"
+#include "os/os_null.h"
 #include "win32/keys.h"
 #include "win32/state.h"
 

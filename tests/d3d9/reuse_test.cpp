@@ -28,7 +28,7 @@
 #include "d3d9/hook.h"
 #include "frame/counts.h"
 #include "draw_helpers.h"
-#include "os_null.h"
+#include "os/os_null.h"
 #include "frame/bins.h"
 
 // Whether the tiled device is expected to keep bands at all: set by

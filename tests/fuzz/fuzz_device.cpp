@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "os_null.h"
+#include "os/os_null.h"
 #include "seams.h"
 #include "tests/fuzz/device_ops.h"
 

@@ -16,7 +16,7 @@
 #include "scene/scene.h"
 #include "test_support.h"
 #include "seams.h"
-#include "os_null.h"
+#include "os/os_null.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capture/frame_tap.h"
-#include "os_null.h"
+#include "os/os_null.h"
 #include "seams.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // types, and returning at once where nobody could answer it.
 #include "fixture.h"
 
-#include "os_null.h"
+#include "os/os_null.h"
 
 namespace win32_test {
 namespace {

@@ -1,7 +1,7 @@
 // Classes, window creation and its messages, client metrics, stock handles.
 #include "fixture.h"
 
-#include "os_null.h"
+#include "os/os_null.h"
 
 namespace win32_test {
 namespace {

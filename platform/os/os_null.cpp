@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "os/backend.h"
-#include "os_null.h"
+#include "os/os_null.h"
 
 namespace os {
 namespace {

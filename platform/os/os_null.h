@@ -1,6 +1,7 @@
 // The null backend of platform/os: no window system, events that a test
 // queues, a clock that moves only when a test advances it, and a record of
-// what it was asked to show. Part of the test library.
+// what it was asked to show. The tests and the headless tools run the
+// program on it.
 #pragma once
 
 #include <cstdint>
