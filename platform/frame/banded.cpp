@@ -4,9 +4,12 @@
 #include "frame/counts.h"
 #include "frame/rects.h"
 
+#include <algorithm>
+
 namespace frame {
 
 BandedFrame::BandedFrame(const Setup& setup) : Frame(setup), workers_(setup.threads) {
+    for (int i = 0; i < workers_.threads(); ++i) contexts_.emplace_back(new raster::Context);
     bins_.setTargets(setup.color, setup.depth.values ? &setup.depth : nullptr);
     redraws_.setBands(bins_.bandCount());
     redraws_.setKeeping(setup.keepBands);
@@ -15,11 +18,90 @@ BandedFrame::BandedFrame(const Setup& setup) : Frame(setup), workers_(setup.thre
     changed_.reserve(std::size_t(bins_.bandCount()));
 }
 
-raster::Result BandedFrame::draw(raster::Context& context, const raster::DrawState& state,
-                                 const raster::VertexStream& stream, std::uint32_t startVertex,
-                                 std::uint32_t primitiveCount) {
+raster::Result BandedFrame::draw(raster::Context&, const raster::DrawState& state, const raster::VertexStream& stream,
+                                 std::uint32_t startVertex, std::uint32_t primitiveCount) {
     beforeDraw();
-    return bins_.draw(context, state, stream, startVertex, primitiveCount);
+    if (raster::checkDraw(stream, startVertex, primitiveCount) != raster::Result::Ok) return raster::Result::InvalidCall;
+    if (primitiveCount == 0) return raster::Result::Ok;
+    // The bytes from the first vertex to the end of the last one.
+    const std::size_t first = std::size_t(startVertex) * stream.stride;
+    const std::size_t bytes = (std::size_t(primitiveCount) * 3 - 1) * stream.stride + stream.layout.size;
+    const std::size_t at = vertexBytes_.size();
+    vertexBytes_.append(stream.data + first, bytes);
+    raster::VertexStream copy = stream;
+    copy.data = nullptr;
+    copy.size = bytes;
+    handed_.push_back({Handed::Kind::Draw, std::uint32_t(handedDraws_.size())});
+    handedDraws_.push_back({state, copy, at, primitiveCount});
+    return raster::Result::Ok;
+}
+
+void BandedFrame::doClearColor(const raster::Rect& rect, std::uint32_t argb) {
+    handed_.push_back({Handed::Kind::ClearColor, std::uint32_t(handedRects_.size())});
+    handedRects_.push_back(rect);
+    handedColors_.push_back(argb);
+    handedDepths_.push_back(0.0f);
+}
+
+void BandedFrame::doClearDepth(const raster::Rect& rect, float z) {
+    handed_.push_back({Handed::Kind::ClearDepth, std::uint32_t(handedRects_.size())});
+    handedRects_.push_back(rect);
+    handedColors_.push_back(0);
+    handedDepths_.push_back(z);
+}
+
+void BandedFrame::doCopy(const std::uint32_t* src, int srcPitch, const raster::Rect& srcRect,
+                         const raster::Rect& dstRect, std::uint64_t version) {
+    handed_.push_back({Handed::Kind::Copy, std::uint32_t(handedCopies_.size())});
+    handedCopies_.push_back({src, srcPitch, srcRect, dstRect, version});
+}
+
+void BandedFrame::setUpDraw(void* self, int index, int slot) {
+    BandedFrame& frame = *static_cast<BandedFrame*>(self);
+    const HandedDraw& handed = frame.handedDraws_[std::size_t(index)];
+    SetUp& out = *frame.setUps_[std::size_t(index)];
+    out.begun = false;
+    out.triangles.clear();
+    raster::VertexStream stream = handed.stream;
+    stream.data = frame.vertexBytes_.data() + handed.vertexAt;
+    const Setup& s = frame.setup_;
+    raster::setupTriangles(*frame.contexts_[std::size_t(slot)], handed.state, stream, 0, handed.primitiveCount, s.color,
+                           s.depth.values ? &s.depth : nullptr, out);
+}
+
+void BandedFrame::binHanded() {
+    // The draws' set-up does not depend on the commands around them: it
+    // runs on every thread, each draw into its own results.
+    while (setUps_.size() < handedDraws_.size()) setUps_.emplace_back(new SetUp);
+    // Any thread may set up any draw: each one's scratch memory holds the
+    // largest, so that warmed-up frames allocate nothing whichever takes it.
+    std::size_t largest = 0;
+    for (const HandedDraw& d : handedDraws_) largest = std::max(largest, std::size_t(d.primitiveCount) * 3);
+    for (const std::unique_ptr<raster::Context>& context : contexts_) raster::reserveVertices(*context, largest);
+    workers_.forEach(int(handedDraws_.size()), setUpDraw, this);
+    for (const Handed& h : handed_) {
+        switch (h.kind) {
+        case Handed::Kind::ClearColor: bins_.clearColor(handedRects_[h.index], handedColors_[h.index]); break;
+        case Handed::Kind::ClearDepth: bins_.clearDepth(handedRects_[h.index], handedDepths_[h.index]); break;
+        case Handed::Kind::Copy: {
+            const HandedCopy& c = handedCopies_[h.index];
+            bins_.copy(c.src, c.srcPitch, c.srcRect, c.dstRect, c.version);
+            break;
+        }
+        case Handed::Kind::Draw: {
+            const SetUp& s = *setUps_[h.index];
+            if (s.begun) bins_.draw(s.prepared, s.triangles.data(), s.triangles.size());
+            break;
+        }
+        }
+    }
+    handed_.clear();
+    handedRects_.clear();
+    handedColors_.clear();
+    handedDepths_.clear();
+    handedCopies_.clear();
+    handedDraws_.clear();
+    vertexBytes_.clear();
 }
 
 int BandedFrame::chooseRedraws(int* hidden) {
@@ -44,13 +126,15 @@ int BandedFrame::chooseRedraws(int* hidden) {
     return kept;
 }
 
-void BandedFrame::drawRedraw(void* self, int index) {
+void BandedFrame::drawRedraw(void* self, int index, int) {
     const BandedFrame& frame = *static_cast<const BandedFrame*>(self);
     const Redraw& r = frame.redraws_[index];
     frame.bins_.execute(r.band, r.rect, r.byRows ? &r.rows : nullptr);
 }
 
 void BandedFrame::doFlush() {
+    if (handed_.empty()) return;
+    binHanded();
     if (!bins_.pending()) return;
     int hidden = 0;
     const int kept = chooseRedraws(&hidden);

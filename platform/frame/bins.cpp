@@ -39,6 +39,11 @@ raster::Result Bins::draw(raster::Context& context, const raster::DrawState& sta
                                   hasDepth_ ? &depth_ : nullptr, *this);
 }
 
+void Bins::draw(const raster::PreparedDraw& prepared, const raster::Triangle* triangles, std::size_t count) {
+    begin(prepared);
+    for (std::size_t i = 0; i < count; ++i) triangle(triangles[i]);
+}
+
 void Bins::begin(const raster::PreparedDraw& draw) { draws_.push_back(draw); }
 
 void Bins::triangle(const raster::Triangle& tri) {

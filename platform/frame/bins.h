@@ -75,6 +75,8 @@ public:
 
     raster::Result draw(raster::Context& context, const raster::DrawState& state, const raster::VertexStream& stream,
                         std::uint32_t startVertex, std::uint32_t primitiveCount);
+    // A draw already set up elsewhere: its prepared state and its triangles.
+    void draw(const raster::PreparedDraw& prepared, const raster::Triangle* triangles, std::size_t count);
     void clearColor(const raster::Rect& rect, std::uint32_t argb);
     void clearDepth(const raster::Rect& rect, float z);
     // A stretch copy into the colour target (same preconditions as

@@ -6,7 +6,7 @@
 namespace frame {
 
 Workers::Workers(int threads) {
-    for (int i = 1; i < threads; ++i) helpers_.emplace_back([this] { helperLoop(); });
+    for (int i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { helperLoop(i); });
 }
 
 Workers::~Workers() {
@@ -18,13 +18,13 @@ Workers::~Workers() {
     for (std::thread& t : helpers_) t.join();
 }
 
-void Workers::work() {
+void Workers::work(int slot) {
     for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
          i = next_.fetch_add(1, std::memory_order_relaxed))
-        task_(context_, i);
+        task_(context_, i, slot);
 }
 
-void Workers::helperLoop() {
+void Workers::helperLoop(int slot) {
     std::uint64_t seen = 0;
     for (;;) {
         {
@@ -33,7 +33,7 @@ void Workers::helperLoop() {
             if (stopping_) return;
             seen = generation_;
         }
-        work();
+        work(slot);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (--busy_ == 0) done_.notify_one();
@@ -44,7 +44,7 @@ void Workers::helperLoop() {
 void Workers::forEach(int count, Task task, void* context) {
     if (count <= 0) return;
     if (helpers_.empty() || count == 1) {
-        for (int i = 0; i < count; ++i) task(context, i);
+        for (int i = 0; i < count; ++i) task(context, i, 0);
         return;
     }
     {
@@ -57,7 +57,7 @@ void Workers::forEach(int count, Task task, void* context) {
         ++generation_;
     }
     wake_.notify_all();
-    work();
+    work(0);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return busy_ == 0; });
 }

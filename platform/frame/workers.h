@@ -22,14 +22,16 @@ public:
 
     int threads() const { return int(helpers_.size()) + 1; }
 
-    // Calls task(context, i) for every i in [0, count), spread over the
-    // threads, and returns when all calls have returned.
-    using Task = void (*)(void* context, int index);
+    // Calls task(context, i, slot) for every i in [0, count), spread over
+    // the threads, and returns when all calls have returned. slot tells the
+    // threads apart: 0 on the caller, 1 .. threads()-1 on the helpers, so
+    // that a task can keep scratch memory per thread.
+    using Task = void (*)(void* context, int index, int slot);
     void forEach(int count, Task task, void* context);
 
 private:
-    void helperLoop();
-    void work();
+    void helperLoop(int slot);
+    void work(int slot);
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;

@@ -111,9 +111,7 @@ void emitTriangles(const DrawState& state, const ClipVertex* vertices, std::uint
 
 }  // namespace
 
-Result setupTriangles(Context& context, const DrawState& state, const VertexStream& stream,
-                      std::uint32_t startVertex, std::uint32_t primitiveCount, const ColorTarget& color,
-                      const DepthTarget* depth, TriangleSink& sink) {
+Result checkDraw(const VertexStream& stream, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     const VertexLayout& layout = stream.layout;
     if (!validLayout(layout)) return Result::InvalidCall;
     if (stream.stride < layout.size) return Result::InvalidCall;
@@ -123,7 +121,16 @@ Result setupTriangles(Context& context, const DrawState& state, const VertexStre
     if (!stream.data || last > (UINT64_MAX - layout.size) / stream.stride ||
         last * stream.stride + layout.size > stream.size)
         return Result::InvalidCall;
-    if (!validColor(color)) return Result::Ok;
+    return Result::Ok;
+}
+
+Result setupTriangles(Context& context, const DrawState& state, const VertexStream& stream,
+                      std::uint32_t startVertex, std::uint32_t primitiveCount, const ColorTarget& color,
+                      const DepthTarget* depth, TriangleSink& sink) {
+    if (checkDraw(stream, startVertex, primitiveCount) != Result::Ok) return Result::InvalidCall;
+    if (primitiveCount == 0 || !validColor(color)) return Result::Ok;
+    const VertexLayout& layout = stream.layout;
+    const std::uint64_t vertexCount = std::uint64_t(primitiveCount) * 3;
 
     const bool depthTest = state.depthTest && validDepth(depth);
     const Scissor scissor = drawScissor(state.viewport, color, depthTest ? depth : nullptr);

@@ -238,6 +238,11 @@ protected:
     ~TriangleSink() = default;
 };
 
+// The validation of drawTriangleList: InvalidCall when the vertices reach
+// past the stream, the stride is smaller than a vertex or the layout is not
+// one, else Ok.
+Result checkDraw(const VertexStream& stream, std::uint32_t startVertex, std::uint32_t primitiveCount);
+
 // drawTriangleList up to shading: the same validation and results.
 Result setupTriangles(Context& context, const DrawState& state, const VertexStream& stream,
                       std::uint32_t startVertex, std::uint32_t primitiveCount, const ColorTarget& color,
@@ -247,5 +252,12 @@ struct Context::Impl {
     std::vector<ClipVertex> vertices;  // one draw's processed vertices, kept between draws
     std::vector<Span> spans;           // one triangle's spans
 };
+
+// Grows the context's scratch memory to hold a draw of vertexCount vertices,
+// so that a later draw of at most that size allocates nothing.
+inline void reserveVertices(Context& context, std::size_t vertexCount) {
+    std::vector<ClipVertex>& v = context.impl()->vertices;
+    if (v.size() < vertexCount) v.resize(vertexCount);
+}
 
 }  // namespace raster
