@@ -3,7 +3,8 @@
 // device target, a few call sequences (a textured frame over a background,
 // a lit and fogged one, tiles crossed by clears and copies, a wide back
 // buffer, frames that repeat with small changes, depth that outlives draws
-// and frames, invalid calls),
+// and frames, cases where a band must not be kept or a triangle not be left
+// out as hidden, invalid calls),
 // each to <dir>/<name>.calls.
 //   quorel-fuzz-seeds DIR
 //   quorel-fuzz-seeds --device DIR
@@ -318,6 +319,177 @@ std::vector<std::uint8_t> depthSeed() {
     return w.bytes;
 }
 
+// ---- Bands that must be drawn again, triangles that must not be left out ----------------
+// Each on a 120 x 100 back buffer (bands of 32 rows) under identity
+// transforms, so that a vertex's z is its depth; lighting and culling off.
+
+struct Quad {
+    float left, right, bottom, top, z;
+    std::uint32_t colour;
+};
+
+// The quads as a triangle list (XYZ | DIFFUSE | TEX1) in slot 0, two
+// triangles each: quad i is drawn by kDraw from vertex 6 i, count 2.
+Writer quadsHeader(std::initializer_list<Quad> quads) {
+    Writer w = header(120, 100, 0);
+    const int vertices = int(quads.size()) * 6;
+    w.op(op::kCreateVertexBuffer).u8(0).notNull().u16(std::uint16_t(vertices * 24)).u8(1);
+    w.op(op::kWriteVertexBuffer).u8(0).u16(0).u16(0).u8(1).u8(std::uint8_t(vertices * 6));
+    for (const Quad& q : quads) {
+        // Corners (u, v): the texture once over the quad.
+        const float corners[6][4] = {{q.left, q.top, 0, 0},     {q.right, q.top, 1, 0},   {q.right, q.bottom, 1, 1},
+                                     {q.left, q.top, 0, 0},     {q.right, q.bottom, 1, 1}, {q.left, q.bottom, 0, 1}};
+        for (const auto& c : corners) w.f(c[0]).f(c[1]).f(q.z).bits(q.colour).f(c[2]).f(c[3]);
+    }
+    w.op(op::kSetFvf).u8(0);
+    w.op(op::kSetStream).u8(1).u8(0).u16(0).u8(24);
+    w.op(op::kSetRenderState).u8(137).value(0);  // LIGHTING off
+    w.op(op::kSetRenderState).u8(22).value(1);   // CULLMODE NONE
+    return w;
+}
+
+void drawQuad(Writer& w, int quad) { w.op(op::kDraw).u8(4).big(std::uint32_t(6 * quad)).big(2); }
+
+void replay(Writer& w, int operations, int times) {
+    w.op(op::kRepeat).u8(std::uint8_t(operations - 1)).u8(std::uint8_t(times - 1));
+}
+
+// A far quad that writes depth, a nearer one over it (and over all of
+// band 1) that does not, then one between the two (it shows) and, after a
+// small colour clear beside them, one behind the far one (it does not).
+std::vector<std::uint8_t> glassSeed() {
+    Writer w = quadsHeader({{-0.9f, 0.9f, -0.3f, 0.3f, 0.8f, 0xFF2040C0u},
+                            {-1.1f, 1.1f, -0.5f, 0.5f, 0.2f, 0xFFC0C0C0u},
+                            {-0.5f, -0.1f, -0.15f, 0.15f, 0.5f, 0xFFE0A020u},
+                            {0.1f, 0.5f, -0.15f, 0.15f, 0.9f, 0xFF20E020u}});
+    clearAll(w, 0xFF000000);
+    w.op(op::kBeginScene);
+    drawQuad(w, 0);
+    w.op(op::kSetRenderState).u8(14).value(0);  // ZWRITEENABLE off
+    drawQuad(w, 1);
+    w.op(op::kSetRenderState).u8(14).value(1);
+    drawQuad(w, 2);
+    w.op(op::kClear).u8(1).u8(1).rect(0, 34, 4, 38).u8(1).u8(1).u32(0xFF405060).f(0.0f);
+    drawQuad(w, 3);
+    w.op(op::kEndScene);
+    w.op(op::kPresent).u8(1);
+    replay(w, 11, 2);
+    return w.bytes;
+}
+
+// An occluder in front of an object, then behind it with the same screen
+// edges: moved along the view axis by the world transform, then by the
+// viewport's MinZ and MaxZ; each frame repeated once.
+std::vector<std::uint8_t> axisSeed() {
+    Writer w = quadsHeader({{-0.9f, 0.9f, -0.3f, 0.3f, 0.3f, 0xFF2040C0u},
+                            {-0.3f, 0.3f, -0.15f, 0.15f, 0.5f, 0xFFE0A020u}});
+    auto world = [&w](float z) {  // the identity moved z along the view axis (a perturbed identity: 8 z / 8)
+        w.op(op::kSetTransform).u8(2).notNull().u8(1);
+        for (int i = 0; i < 16; ++i) w.f(i == 14 ? 8 * z : 0.0f);
+    };
+    auto frame = [&w, &world](float z, float minZ, float maxZ) {  // ten operations
+        clearAll(w, 0xFF000000);
+        w.op(op::kBeginScene);
+        w.op(op::kSetViewport).notNull().u16(0).u16(0).u16(120).u16(100).f(minZ).f(maxZ);
+        world(z);
+        drawQuad(w, 0);
+        w.op(op::kSetViewport).notNull().u16(0).u16(0).u16(120).u16(100).f(0.0f).f(1.0f);
+        world(0);
+        drawQuad(w, 1);
+        w.op(op::kEndScene);
+        w.op(op::kPresent).u8(1);
+    };
+    frame(0, 0, 1);
+    frame(0.4f, 0, 1);
+    replay(w, 10, 1);
+    frame(0, 0, 1);
+    frame(0, 0.4f, 1);
+    replay(w, 10, 1);
+    return w.bytes;
+}
+
+// The same frames: a colour clear of part of band 1, a depth clear, and a
+// translucent quad across the band, blending over what the frame before
+// left outside the cleared part.
+std::vector<std::uint8_t> partialClearSeed() {
+    Writer w = quadsHeader({{-0.9f, 0.9f, -0.3f, 0.3f, 0.5f, 0x80E08020u}});
+    w.op(op::kSetRenderState).u8(27).value(1);  // ALPHABLENDENABLE
+    w.op(op::kSetRenderState).u8(19).value(5);  // SRCBLEND SRCALPHA
+    w.op(op::kSetRenderState).u8(20).value(6);  // DESTBLEND INVSRCALPHA
+    w.op(op::kClear).u8(1).u8(1).rect(0, 32, 70, 64).u8(1).u8(1).u32(0xFF204060).f(0.0f);
+    w.op(op::kClear).u8(0).u8(1).u8(1).u8(2).u32(0).f(1.0f);
+    drawAll(w, 2);
+    w.op(op::kPresent).u8(1);
+    replay(w, 6, 4);
+    return w.bytes;
+}
+
+// Frames that clear colour, draw a quad tested against the depth the frame
+// before left, clear depth and (the first frame only) draw a nearer quad.
+std::vector<std::uint8_t> depthClearSeed() {
+    Writer w = quadsHeader({{-0.5f, 0.5f, -0.15f, 0.15f, 0.5f, 0xFFE0A020u},
+                            {-0.9f, 0.9f, -0.3f, 0.3f, 0.3f, 0xFF2040C0u}});
+    auto start = [&w] {  // four operations
+        w.op(op::kClear).u8(0).u8(1).u8(1).u8(1).u32(0xFF000000).f(0.0f);  // colour only
+        w.op(op::kBeginScene);
+        drawQuad(w, 0);
+        w.op(op::kClear).u8(0).u8(1).u8(1).u8(2).u32(0).f(1.0f);  // depth only
+    };
+    start();
+    drawQuad(w, 1);
+    w.op(op::kEndScene);
+    w.op(op::kPresent).u8(1);
+    start();
+    w.op(op::kEndScene);
+    w.op(op::kPresent).u8(1);
+    replay(w, 6, 3);
+    return w.bytes;
+}
+
+// A textured quad under the alpha test (GREATER): only the reference
+// changes between repeated frames.
+std::vector<std::uint8_t> alphaRefSeed() {
+    Writer w = quadsHeader({{-0.9f, 0.9f, -0.3f, 0.3f, 0.5f, 0xFFFFFFFFu}});
+    writeTexture(w, 0, 1);
+    w.op(op::kSetRenderState).u8(15).value(1);  // ALPHATESTENABLE
+    w.op(op::kSetRenderState).u8(25).value(5);  // ALPHAFUNC GREATER
+    for (const std::uint32_t ref : {0x80u, 0x40u, 0xC0u}) {
+        w.op(op::kSetRenderState).u8(24).value(ref);
+        clearAll(w, 0xFF000000);
+        drawAll(w, 2);
+        w.op(op::kPresent).u8(1);
+        replay(w, 5, 1);
+    }
+    return w.bytes;
+}
+
+// Frames whose band 1 ends with a clear that changes in its last byte only:
+// a colour whose alpha changes, then a depth of 0.0 and of 0.5, which the
+// frame after (clearing colour only) draws over at 0.3.
+std::vector<std::uint8_t> lastByteSeed() {
+    Writer w = quadsHeader({{-0.5f, 0.5f, -0.15f, 0.15f, 0.5f, 0xFFE0A020u},
+                            {-0.9f, 0.9f, -0.3f, 0.3f, 0.3f, 0xFF2040C0u}});
+    auto frame = [&w](std::uint8_t flags, std::uint32_t colour, float z) {
+        clearAll(w, 0xFF102030);
+        w.op(op::kBeginScene);
+        drawQuad(w, 0);
+        w.op(op::kEndScene);
+        w.op(op::kClear).u8(1).u8(1).rect(20, 40, 100, 56).u8(1).u8(flags).u32(colour).f(z);
+        w.op(op::kPresent).u8(1);
+    };
+    frame(1, 0xC0FF8000u, 0);
+    frame(1, 0x40FF8000u, 0);
+    frame(1, 0xC0FF8000u, 0);
+    frame(2, 0, 0.0f);
+    frame(2, 0, 0.5f);
+    w.op(op::kClear).u8(0).u8(1).u8(1).u8(1).u32(0xFF102030).f(0.0f);  // colour only
+    w.op(op::kBeginScene);
+    drawQuad(w, 1);
+    w.op(op::kEndScene);
+    w.op(op::kPresent).u8(1);
+    return w.bytes;
+}
+
 // Calls that must be refused: a draw outside a scene, a count with no
 // rectangles, a stencil clear, EndScene without BeginScene, Present inside a
 // scene and with rectangles, a copy within one surface, a lock of a back
@@ -361,7 +533,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--device") {
         return writeAll(argv[2], {{"frame", frameSeed()}, {"lit", litSeed()}, {"tiles", tilesSeed()},
                                   {"wide", wideSeed()}, {"frames", framesSeed()}, {"depth", depthSeed()},
-                                  {"invalid", invalidSeed()}},
+                                  {"glass", glassSeed()}, {"axis", axisSeed()}, {"partial-clear", partialClearSeed()},
+                                  {"depth-clear", depthClearSeed()}, {"alpha-ref", alphaRefSeed()},
+                                  {"last-byte", lastByteSeed()}, {"invalid", invalidSeed()}},
                         ".calls");
     }
     if (argc != 2) {
