@@ -441,8 +441,10 @@ void Device::prepareAccess(PixelStore* store, bool write) {
 // ---- Presentation ---------------------------------------------------------------------
 
 // Shows the whole back buffer in the device window. With interval ONE (and
-// DEFAULT, its equal) it first sleeps until the next refresh boundary, so
-// that at most one frame is shown per refresh; IMMEDIATE shows at once.
+// DEFAULT, its equal) at most one frame is shown per refresh: a Present in a
+// refresh period that has shown a frame already first sleeps until the next
+// boundary (pacing.h); the first frame, and one after a stall, show at once.
+// IMMEDIATE always shows at once.
 HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                         const RGNDATA* pDirtyRegion) {
     if (inScene_) return D3DERR_INVALIDCALL;
@@ -453,7 +455,13 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     flush();
     if (presentInterval_ != D3DPRESENT_INTERVAL_IMMEDIATE) {
         const std::uint64_t now = os::nowMicroseconds();
-        os::sleepMicroseconds(nextRefreshBoundary(now, refreshHz_) - now);
+        std::uint64_t period = refreshPeriod(now, refreshHz_);
+        if (period < shownPeriod_) {
+            // A frame was shown in this period already: wait for the next.
+            os::sleepMicroseconds(refreshBoundary(shownPeriod_, refreshHz_) - now);
+            period = shownPeriod_;
+        }
+        shownPeriod_ = period + 1;
     }
     int rowCount = 0;
     const frame::RowRange* rows = frame_->changedRows(&rowCount);

@@ -105,6 +105,9 @@ private:
     bool hasDepth_;
     UINT presentInterval_;
     int refreshHz_;
+    // The first refresh period that may show a paced frame: the one after
+    // the last frame shown (0 before any).
+    std::uint64_t shownPeriod_ = 0;
     bool inScene_ = false;
 
     PixelStore backStore_;

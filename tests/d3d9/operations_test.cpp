@@ -289,14 +289,19 @@ TEST_F(PresentTest, ShowsTheWholeBackBuffer) {
     EXPECT_EQ(device->Present(nullptr, &r, nullptr, nullptr), D3DERR_INVALIDCALL);
 }
 
-// DEFAULT and ONE sleep (once) until the next boundary of a 60 Hz refresh of
-// the test clock, which a sleep does not move; IMMEDIATE never waits.
+// With DEFAULT and ONE, the first frame shows at once; a second one in the
+// same refresh period sleeps (once) until the next boundary of a 60 Hz
+// refresh of the test clock, which a sleep does not move; after that
+// boundary, a frame shows at once again. IMMEDIATE never waits.
 TEST_F(PresentTest, DefaultAndOneWaitForTheRefreshImmediateDoesNot) {
     for (UINT interval : {UINT(D3DPRESENT_INTERVAL_DEFAULT), UINT(D3DPRESENT_INTERVAL_ONE)}) {
         IDirect3DDevice9* d = WithInterval(interval);
         seams::advanceClockMs(5);
-        const std::uint64_t now = os::nowMicroseconds();
         int sleeps = 0;
+        EXPECT_EQ(PresentWait(d, &sleeps), 0u) << "the first frame waited";
+        EXPECT_EQ(sleeps, 0);
+        seams::advanceClockMs(1);
+        const std::uint64_t now = os::nowMicroseconds();
         const std::uint64_t waited = PresentWait(d, &sleeps);
         EXPECT_EQ(sleeps, 1);
         EXPECT_GT(waited, 0u);
@@ -306,6 +311,10 @@ TEST_F(PresentTest, DefaultAndOneWaitForTheRefreshImmediateDoesNot) {
         const std::uint64_t k = at * 60 / 1000000;
         EXPECT_EQ(at, (k * 1000000 + 59) / 60) << "interval " << interval;
         EXPECT_LE(((k - 1) * 1000000 + 59) / 60, now) << "an earlier refresh instant was skipped";
+        // Two periods on, none has shown a frame yet: one shows at once.
+        seams::advanceClockMs(30);
+        EXPECT_EQ(PresentWait(d, &sleeps), 0u) << "a frame in a new refresh period waited";
+        EXPECT_EQ(sleeps, 0);
         d->Release();
     }
     IDirect3DDevice9* immediate = WithInterval(D3DPRESENT_INTERVAL_IMMEDIATE);
