@@ -218,6 +218,9 @@ bool avx2Compiled();
 // WebAssembly SIMD; null and false outside the WebAssembly build.
 ShadeFn simd128ShadeFunction(unsigned variant);
 bool simd128Compiled();
+// NEON (AArch64); null and false elsewhere.
+ShadeFn neonShadeFunction(unsigned variant);
+bool neonCompiled();
 
 // One draw after per-draw resolution: what its triangles are shaded with.
 struct PreparedDraw {

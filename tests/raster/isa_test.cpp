@@ -11,8 +11,19 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <random>
+
+// The vector lane sets built into this program without extra flags (the
+// AVX2 and WebAssembly ones need their own; the scene comparisons cover them).
+#if defined(__SSE2__)
+#include "raster/lanes/simd_sse2.h"
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#include "raster/lanes/simd_neon.h"
+#endif
 
 namespace {
 std::atomic<long> allocations{0};
@@ -189,6 +200,159 @@ TEST(PlainVariants, MatchTheGeneralLoopsBitForBit) {
         EXPECT_EQ(plain.depth, general.depth);
     }
 }
+
+// The lane operations one by one against the scalar reference, on the values
+// where instruction sets disagree by themselves: NaN, infinities, the edges
+// of the int32 range, halfway cases, signed zeros, denormals, channels and
+// depths out of range. The pixel loops rely on exactly these semantics.
+#if defined(__SSE2__) || (defined(__aarch64__) && defined(__ARM_NEON))
+template <class S>
+class LaneOperations : public ::testing::Test {};
+
+using VectorLaneSets = ::testing::Types<
+#if defined(__SSE2__)
+    raster::simd_sse2::Lanes
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+    raster::simd_neon::Lanes
+#endif
+    >;
+
+template <class S>
+typename S::F loadFloats(const float* values) {
+    static_assert(sizeof(typename S::F) == sizeof(float) * S::kWidth, "one float per lane");
+    typename S::F f;
+    std::memcpy(&f, values, sizeof(f));
+    return f;
+}
+template <class S>
+std::array<std::uint32_t, S::kWidth> floatBits(typename S::F f) {
+    std::array<std::uint32_t, S::kWidth> bits;
+    std::memcpy(bits.data(), &f, sizeof(f));
+    return bits;
+}
+template <class S>
+typename S::I loadInts(const std::int32_t* values) {
+    return S::loadColor(reinterpret_cast<const std::uint32_t*>(values));
+}
+template <class S>
+std::array<std::int32_t, S::kWidth> ints(typename S::I i) {
+    std::array<std::uint32_t, S::kWidth> bits;
+    S::storeColor(bits.data(), i);
+    std::array<std::int32_t, S::kWidth> out;
+    std::memcpy(out.data(), bits.data(), sizeof(out));
+    return out;
+}
+std::uint32_t bitsOf(float x) {
+    std::uint32_t b;
+    std::memcpy(&b, &x, 4);
+    return b;
+}
+
+TYPED_TEST_SUITE(LaneOperations, VectorLaneSets);
+
+TYPED_TEST(LaneOperations, FloatConversionsAndMinMaxMatchTheScalarReference) {
+    using S = TypeParam;
+    using R = raster::simd_scalar::Lanes;
+    constexpr int W = S::kWidth;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    std::vector<float> values = {nan, -nan, inf, -inf, 2147483648.0f, 2147483520.0f, -2147483648.0f,
+                                 -2147483904.0f, 4e9f, -4e9f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f,
+                                 0.49999997f, -0.49999997f, 0.0f, -0.0f, denormal, -denormal, 3.7f, -3.7f,
+                                 -1.0f, 255.5f, 65535.49f, 8388609.0f, -8388609.0f, 1073741824.5f};
+    while (values.size() % W) values.push_back(0.25f);
+    // Each value against each other one (both operand orders) for min and max.
+    for (std::size_t i = 0; i < values.size(); i += W) {
+        const typename S::F a = loadFloats<S>(&values[i]);
+        const auto truncated = ints<S>(S::truncate(a)), rounded = ints<S>(S::roundToInt(a));
+        const auto floored = ints<S>(S::floorToInt(a));
+        for (int lane = 0; lane < W; ++lane) {
+            const float x = values[i + lane];
+            SCOPED_TRACE(x);
+            EXPECT_EQ(truncated[lane], R::truncate({x}).v);
+            EXPECT_EQ(rounded[lane], R::roundToInt({x}).v);
+            EXPECT_EQ(floored[lane], R::floorToInt({x}).v);
+        }
+        for (std::size_t j = 0; j < values.size(); ++j) {
+            const typename S::F b = S::splat(values[j]);
+            const auto low = floatBits<S>(S::min(a, b)), high = floatBits<S>(S::max(a, b));
+            for (int lane = 0; lane < W; ++lane) {
+                const float x = values[i + lane], y = values[j];
+                SCOPED_TRACE(::testing::Message() << x << " and " << y);
+                EXPECT_EQ(low[lane], bitsOf(R::min({x}, {y}).v));
+                EXPECT_EQ(high[lane], bitsOf(R::max({x}, {y}).v));
+            }
+        }
+    }
+}
+
+TYPED_TEST(LaneOperations, IntegerOperationsMatchTheScalarReference) {
+    using S = TypeParam;
+    using R = raster::simd_scalar::Lanes;
+    constexpr int W = S::kWidth;
+    std::vector<std::int32_t> values = {INT32_MIN, INT32_MIN + 1, -65536, -256, -1, 0, 1, 127, 128, 255, 256,
+                                        32767, 32768, 65535, 65536, 16777217, 0x7FFFFF80, INT32_MAX};
+    while (values.size() % W) values.push_back(7);
+    for (std::size_t i = 0; i < values.size(); i += W) {
+        const typename S::I a = loadInts<S>(&values[i]);
+        const auto asFloat = floatBits<S>(S::toFloat(a));
+        const auto shifted = ints<S>(S::shiftRight(a, 24)), shifted1 = ints<S>(S::shiftRight(a, 1));
+        // The channels rotated across the four inputs of the pack.
+        std::vector<std::int32_t> rotated(W);
+        for (int lane = 0; lane < W; ++lane) rotated[lane] = values[(i + lane + 5) % values.size()];
+        const typename S::I b = loadInts<S>(rotated.data());
+        const auto packed = ints<S>(S::packColor(a, b, S::splatI(300), S::splatI(-3)));
+        const auto packed2 = ints<S>(S::packColor(b, S::splatI(128), a, S::splatI(255)));
+        const auto above = ints<S>(S::greater(a, b));
+        for (int lane = 0; lane < W; ++lane) {
+            const std::int32_t x = values[i + lane], y = rotated[lane];
+            SCOPED_TRACE(::testing::Message() << x << " and " << y);
+            EXPECT_EQ(asFloat[lane], bitsOf(R::toFloat({x}).v));
+            EXPECT_EQ(shifted[lane], R::shiftRight({x}, 24).v);
+            EXPECT_EQ(shifted1[lane], R::shiftRight({x}, 1).v);
+            EXPECT_EQ(packed[lane], R::packColor({x}, {y}, {300}, {-3}).v);
+            EXPECT_EQ(packed2[lane], R::packColor({y}, {128}, {x}, {255}).v);
+            EXPECT_EQ(above[lane], R::greater({x}, {y}).v);
+        }
+    }
+}
+
+TYPED_TEST(LaneOperations, DepthMasksAndGathersMatchTheScalarReference) {
+    using S = TypeParam;
+    constexpr int W = S::kWidth;
+    // Depths round-trip through the 16-bit buffer over the whole range.
+    std::vector<std::uint16_t> depths(W), back(W);
+    for (int lane = 0; lane < W; ++lane) depths[lane] = std::uint16_t(lane == 0 ? 65535 : lane * 21845 / (W - 1) + 1);
+    S::storeDepth(back.data(), S::loadDepth(depths.data()));
+    EXPECT_EQ(back, depths);
+    // any and all on every mask of the lanes.
+    for (int bits = 0; bits < (1 << W); ++bits) {
+        std::vector<std::int32_t> mask(W);
+        for (int lane = 0; lane < W; ++lane) mask[lane] = (bits >> lane) & 1 ? -1 : 0;
+        const typename S::I m = loadInts<S>(mask.data());
+        EXPECT_EQ(S::any(m), bits != 0) << bits;
+        EXPECT_EQ(S::all(m), bits == (1 << W) - 1) << bits;
+        const auto picked = ints<S>(S::select(m, S::splatI(11), S::iotaI()));
+        const auto notMasked = ints<S>(S::andNot(m, S::splatI(0x5A)));
+        for (int lane = 0; lane < W; ++lane) {
+            EXPECT_EQ(picked[lane], mask[lane] ? 11 : lane);
+            EXPECT_EQ(notMasked[lane], mask[lane] ? 0 : 0x5A);
+        }
+    }
+    // Gathers with a pitch and with a shifted pitch read the same texels.
+    std::vector<std::uint32_t> texels(8 * 16);
+    for (std::size_t t = 0; t < texels.size(); ++t) texels[t] = std::uint32_t(t * 2654435761u);
+    std::vector<std::int32_t> columns(W), rows(W);
+    for (int lane = 0; lane < W; ++lane) columns[lane] = (lane * 5 + 3) % 16, rows[lane] = (lane * 3 + 1) % 8;
+    const typename S::I c = loadInts<S>(columns.data()), r = loadInts<S>(rows.data());
+    const auto gathered = ints<S>(S::gather(texels.data(), c, r, 16));
+    const auto shiftedGather = ints<S>(S::gatherShifted(texels.data(), c, r, S::splatI(4)));
+    for (int lane = 0; lane < W; ++lane) {
+        EXPECT_EQ(std::uint32_t(gathered[lane]), texels[std::size_t(rows[lane]) * 16 + columns[lane]]);
+        EXPECT_EQ(shiftedGather[lane], gathered[lane]);
+    }
+}
+#endif
 
 TEST(Allocation, AWarmedUpFrameAllocatesNothing) {
     rastertest::IsaGuard guard;

@@ -14,7 +14,8 @@
 namespace raster {
 // Readable instruction-set names in test output.
 inline void PrintTo(Isa isa, std::ostream* os) {
-    *os << (isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : "avx2");
+    *os << (isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : isa == Isa::Avx2 ? "avx2"
+            : isa == Isa::Simd128 ? "simd128" : "neon");
 }
 }  // namespace raster
 
@@ -124,7 +125,8 @@ inline std::uint32_t sampleTexel(const raster::Texture& texture, float u, float 
 inline std::vector<raster::Isa> availableIsas() {
     std::vector<raster::Isa> isas;
     const raster::Isa saved = raster::activeIsa();
-    for (raster::Isa isa : {raster::Isa::Scalar, raster::Isa::Sse2, raster::Isa::Avx2, raster::Isa::Simd128}) {
+    for (raster::Isa isa :
+         {raster::Isa::Scalar, raster::Isa::Sse2, raster::Isa::Avx2, raster::Isa::Simd128, raster::Isa::Neon}) {
         raster::forceIsa(isa);
         if (raster::activeIsa() == isa) isas.push_back(isa);
     }
@@ -138,6 +140,7 @@ inline const char* isaName(raster::Isa isa) {
         case raster::Isa::Sse2: return "sse2";
         case raster::Isa::Avx2: return "avx2";
         case raster::Isa::Simd128: return "simd128";
+        case raster::Isa::Neon: return "neon";
     }
     return "?";
 }

@@ -17,7 +17,7 @@
 // every instruction set timed; otherwise it prints no figures and fails.
 // The last line sums up the fastest path (the last one timed).
 //   --frames=N          frames timed per figure (default 400)
-//   --isa=scalar|sse2|avx2  time only this path
+//   --isa=scalar|sse2|avx2|neon  time only this path
 //   --write-frame=PATH  renders the demo-like frame once (at once), writes it
 //                       as a PPM and exits
 //   --micro             runs the Google Benchmark micro-benchmarks (fill
@@ -86,7 +86,18 @@ void writePpm(const std::vector<std::uint32_t>& color, const char* path) {
     std::fclose(file);
 }
 
-const char* isaName(Isa isa) { return isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : "avx2"; }
+const char* isaName(Isa isa) {
+    return isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : isa == Isa::Avx2 ? "avx2" : "neon";
+}
+
+// The micro-benchmarks' instruction sets: x86's three, or scalar and NEON.
+void isaArgs(benchmark::internal::Benchmark* b) {
+#if defined(__aarch64__)
+    b->Arg(int(Isa::Scalar))->Arg(int(Isa::Neon));
+#else
+    b->DenseRange(int(Isa::Scalar), int(Isa::Avx2));
+#endif
+}
 
 bool selectIsa(benchmark::State& state) {
     const Isa wanted = Isa(state.range(0));
@@ -117,7 +128,7 @@ void BM_Frame(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.color.data());
     }
 }
-BENCHMARK(BM_Frame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Apply(isaArgs)->Unit(benchmark::kMicrosecond);
 
 // Two triangles covering the whole 792x566 target, textured, lit, fogged,
 // depth-tested (ALWAYS, so every pixel is shaded and written).
@@ -142,7 +153,7 @@ void BM_FillRate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
     state.counters["pixels"] = kWidth * kHeight;
 }
-BENCHMARK(BM_FillRate)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRate)->Apply(isaArgs)->Unit(benchmark::kMicrosecond);
 
 // A grid of small triangles (about 8 pixels each) over the whole target.
 void BM_TriangleRate(benchmark::State& state) {
@@ -178,7 +189,7 @@ void BM_TriangleRate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * triangles);
 }
-BENCHMARK(BM_TriangleRate)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriangleRate)->Apply(isaArgs)->Unit(benchmark::kMicrosecond);
 
 struct Figures {
     double cpuMedian, cpuP90, wallMedian, wallP90;
@@ -238,7 +249,7 @@ bool bandedMatchesAtOnce(Frame& atOnce, Frame& banded, const char* isa) {
 
 int runFrameFigures(int frames, bool onlyOne, Isa only) {
     std::vector<Isa> isas;
-    for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2}) {
+    for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2, Isa::Neon}) {
         if (onlyOne && isa != only) continue;
         raster::forceIsa(isa);
         if (raster::activeIsa() == isa) isas.push_back(isa);
@@ -302,11 +313,11 @@ int main(int argc, char** argv) {
             framePath = argv[i] + 14;
         } else if (std::strncmp(argv[i], "--isa=", 6) == 0) {
             const std::string name = argv[i] + 6;
-            if (name != "scalar" && name != "sse2" && name != "avx2") {
-                std::fprintf(stderr, "--isa takes scalar, sse2 or avx2\n");
+            if (name != "scalar" && name != "sse2" && name != "avx2" && name != "neon") {
+                std::fprintf(stderr, "--isa takes scalar, sse2, avx2 or neon\n");
                 return 2;
             }
-            only = name == "scalar" ? Isa::Scalar : name == "sse2" ? Isa::Sse2 : Isa::Avx2;
+            only = name == "scalar" ? Isa::Scalar : name == "sse2" ? Isa::Sse2 : name == "avx2" ? Isa::Avx2 : Isa::Neon;
             onlyOne = true;
             raster::forceIsa(only);
         } else if (std::strncmp(argv[i], "--frames=", 9) == 0) {

@@ -1,5 +1,6 @@
 // The instruction set of the pixel loops: detected once from the CPU, forced
-// by tests and benchmarks, and the one place that picks a loop by it.
+// by tests and benchmarks, and the one place that picks a loop by it. NEON is
+// part of the AArch64 baseline, so it is chosen without asking the CPU.
 #include "raster/pipeline.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@ bool cpuHasAvx2() {
 Isa bestIsa() {
     if (cpuHasAvx2()) return Isa::Avx2;
     if (simd128Compiled()) return Isa::Simd128;
+    if (neonCompiled()) return Isa::Neon;
 #if defined(__SSE2__)
     return Isa::Sse2;
 #else
@@ -37,6 +39,7 @@ Isa activeIsa() { return Isa(isaSetting().load(std::memory_order_relaxed)); }
 void forceIsa(Isa isa) {
     if (isa == Isa::Avx2 && !cpuHasAvx2()) isa = Isa::Sse2;
     if (isa == Isa::Simd128 && !simd128Compiled()) isa = Isa::Scalar;
+    if (isa == Isa::Neon && !neonCompiled()) isa = Isa::Scalar;
 #if !defined(__SSE2__)
     if (isa == Isa::Sse2) isa = Isa::Scalar;
 #endif
@@ -46,6 +49,7 @@ void forceIsa(Isa isa) {
 ShadeFn shadeFunction(Isa isa, unsigned variant) {
     if (isa == Isa::Avx2 && avx2Compiled()) return avx2ShadeFunction(variant);
     if (isa == Isa::Simd128) return simd128Compiled() ? simd128ShadeFunction(variant) : scalarShadeFunction(variant);
+    if (isa == Isa::Neon) return neonCompiled() ? neonShadeFunction(variant) : scalarShadeFunction(variant);
     if (isa != Isa::Scalar) return sse2ShadeFunction(variant);
     return scalarShadeFunction(variant);
 }
