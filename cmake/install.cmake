@@ -144,4 +144,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The shared libraries the program needs (SDL2, libX11, the C++ runtime) become
 # the package's dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# cpack names the machine it runs on (dpkg --print-architecture); a cross
+# build's package is for the processor it was built for. dpkg-shlibdeps then
+# reads that architecture's packages for the dependencies (SDL2 and libX11
+# of arm64 for the aarch64 build).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 include(CPack)

@@ -18,6 +18,14 @@ QUOREL_WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 lib
 # Chromium and Firefox, driven from node with the npm packages in
 # web/package-lock.json).
 QUOREL_WEB_PACKAGES=(emscripten nodejs chromium firefox-esr)
+# The 64-bit ARM (aarch64) program: Debian's cross compiler, qemu's user-mode
+# emulator that runs its programs here, and the arm64 packages of the
+# libraries, installed beside the host's own (multiarch: the -dev packages are
+# Multi-Arch: same, so libsdl2-dev:arm64 co-installs with libsdl2-dev; apt
+# brings the host's copies of the shared libraries to the same versions).
+# Needs the arm64 architecture added to dpkg: quorel_require_arm64_packages.
+QUOREL_ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user libsdl2-dev:arm64 libx11-dev:arm64
+                       libgtest-dev:arm64 libgmock-dev:arm64)
 
 # Installs the named Debian packages that are missing: with apt-get when
 # running as root, otherwise prints the exact command and stops.
@@ -40,6 +48,21 @@ quorel_require_packages() {
     echo "  sudo apt-get install -y ${missing[*]}"
     exit 1
   fi
+}
+
+# The arm64 packages above: adds the architecture to dpkg first (as root;
+# otherwise prints the commands and stops).
+quorel_require_arm64_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "The arm64 packages need the architecture added to dpkg first:"
+      echo "  sudo dpkg --add-architecture arm64 && sudo apt-get update"
+      exit 1
+    fi
+    echo "Adding the arm64 architecture to dpkg"
+    dpkg --add-architecture arm64
+  fi
+  quorel_require_packages "${QUOREL_ARM64_PACKAGES[@]}"
 }
 
 # Configures and builds one preset: every target, or only the targets named
