@@ -7,6 +7,10 @@
 . "$(dirname "$0")/../lib/common.bash"
 
 : "${QUOREL_ARM64_BIN:?QUOREL_ARM64_BIN must name the bin directory of the aarch64 build}"
+# Absolute paths: the programs start in other folders, and qemu's own
+# /proc/self/exe for a relative path breaks once the program changes folder.
+QUOREL_ARM64_BIN=$(cd "$QUOREL_ARM64_BIN" && pwd)
+QUOREL_BIN=$(cd "$QUOREL_BIN" && pwd)
 QEMU=${QUOREL_QEMU:-qemu-aarch64}
 
 # The sky's colour in the top-left corner, from the x86-64 build's capture.
