@@ -122,7 +122,7 @@ bool setupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 
 // Pixels [x0, x1) of row y. The attributes are evaluated at the row's first
 // covered pixel, origin, and stepped from there, so a part of a row (a span
-// cut at a tile edge) shades exactly as the whole row does.
+// cut at a band edge) shades exactly as the whole row does.
 struct Span {
     int y, x0, x1, origin;
 };

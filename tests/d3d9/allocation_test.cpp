@@ -1,4 +1,4 @@
-// After its first frames the device allocates nothing per frame: the tiled
+// After its first frames the device allocates nothing per frame: the banded
 // device's bins, command lists and scratch memory are kept and reused, with
 // any number of threads, as the immediate path keeps its own.
 #include <atomic>
@@ -21,8 +21,8 @@ namespace {
 class AllocationTest : public DeviceTest {};
 
 TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
-    // Without the noise after Present, the tiled device keeps unchanged
-    // tiles: the alpha test's reference changes every other frame, so the
+    // Without the noise after Present, the banded device keeps unchanged
+    // bands: the alpha test's reference changes every other frame, so the
     // measured frames both keep and draw.
     struct Config {
         int threads;
@@ -30,7 +30,7 @@ TEST_F(AllocationTest, AWarmedUpFrameAllocatesNothing) {
     };
     for (const Config config : {Config{0, false}, Config{1, false}, Config{2, false}, Config{2, true}}) {
         const int threads = config.threads;
-        SCOPED_TRACE(std::to_string(threads) + " threads" + (config.keep ? ", tiles kept" : ""));
+        SCOPED_TRACE(std::to_string(threads) + " threads" + (config.keep ? ", bands kept" : ""));
         ThreadSetting setting(threads);
         const ScopedVariable noise("QUOREL_DISCARD_NOISE", config.keep ? "0" : "1");
         const long beforeDevice = gAllocations.load();

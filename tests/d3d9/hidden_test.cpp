@@ -1,7 +1,7 @@
-// Triangles the tiled device leaves out because they cannot reach the final
+// Triangles the banded device leaves out because they cannot reach the final
 // pixels (behind earlier depth, or overwritten by a later opaque draw), and
-// tiles it keeps from the frame before: small scenes where each rule must
-// hold or must not apply, drawn with and without tiles and compared.
+// bands it keeps from the frame before: small scenes where each rule must
+// hold or must not apply, drawn with and without bands and compared.
 #include <string>
 
 #include "d3d9/hook.h"
@@ -34,12 +34,12 @@ const Quad kBox = {-0.4f, -0.4f, 0.3f, 0.5f, 0.6f, 0x8020C020};
 struct Scene {
     const char* name;
     std::vector<Quad> quads;
-    unsigned hidden;  // triangles the device must find hidden, counted per tile
+    unsigned hidden;  // triangles the device must find hidden, counted per band
 };
 
 class HiddenTest : public DeviceTest {
 protected:
-    static constexpr UINT kSize = 96;  // three tiles of 32 rows
+    static constexpr UINT kSize = 96;  // three bands of 32 rows
 
     void Draw(IDirect3DDevice9* dev, const Quad& q) {
         if (q.clearDepthBefore) dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -98,7 +98,7 @@ TEST_F(HiddenTest, LeftOutExactlyWhenNothingCanShow) {
     Quad front = kBox;
     front.z = 0.1f;
     const Scene scenes[] = {
-        // The box reaches into all three tiles: its two triangles count 6 times.
+        // The box reaches into all three bands: its two triangles count 6 times.
         {"behind a nearer wall", {kWall, kBox}, 6},
         {"overwritten by a later nearer wall", {kBox, kWall}, 6},
         {"in front of the wall", {kWall, front}, 0},
@@ -115,27 +115,27 @@ TEST_F(HiddenTest, LeftOutExactlyWhenNothingCanShow) {
         SCOPED_TRACE(scene.name);
         const std::vector<std::vector<std::uint32_t>> reference = Render(0, scene.quads);
         const frame::BandCounts before = frame::bandCounts();
-        const std::vector<std::vector<std::uint32_t>> tiled = Render(1, scene.quads);
+        const std::vector<std::vector<std::uint32_t>> banded = Render(1, scene.quads);
         const unsigned long long hidden = frame::bandCounts().hiddenTriangles - before.hiddenTriangles;
-        ASSERT_EQ(tiled.size(), 1u);
+        ASSERT_EQ(banded.size(), 1u);
         ASSERT_EQ(reference.size(), 1u);
-        EXPECT_TRUE(tiled[0] == reference[0]);
+        EXPECT_TRUE(banded[0] == reference[0]);
         EXPECT_EQ(hidden, scene.hidden);
     }
 }
 
-// The box moves behind the wall: after the first frame no tile is shaded
-// again. Moved in front of it, every tile it crosses is.
+// The box moves behind the wall: after the first frame no band is drawn
+// again. Moved in front of it, every band it crosses is.
 TEST_F(HiddenTest, TilesAreKeptWhileOnlyHiddenThingsMove) {
     const int frames = 6;
     {
         const std::vector<Quad> quads = {kWall, kBox};
         const std::vector<std::vector<std::uint32_t>> reference = Render(0, quads, frames, 0.05f, 1);
         const frame::BandCounts before = frame::bandCounts();
-        const std::vector<std::vector<std::uint32_t>> tiled = Render(2, quads, frames, 0.05f, 1);
+        const std::vector<std::vector<std::uint32_t>> banded = Render(2, quads, frames, 0.05f, 1);
         const frame::BandCounts after = frame::bandCounts();
-        EXPECT_TRUE(tiled == reference);
-        EXPECT_EQ(after.drawn - before.drawn, 3u);  // the first frame's three tiles
+        EXPECT_TRUE(banded == reference);
+        EXPECT_EQ(after.drawn - before.drawn, 3u);  // the first frame's three bands
         EXPECT_EQ(after.kept - before.kept, 3u * (frames - 1));
     }
     {
@@ -144,10 +144,10 @@ TEST_F(HiddenTest, TilesAreKeptWhileOnlyHiddenThingsMove) {
         const std::vector<Quad> quads = {kWall, front};
         const std::vector<std::vector<std::uint32_t>> reference = Render(0, quads, frames, 0.05f, 1);
         const frame::BandCounts before = frame::bandCounts();
-        const std::vector<std::vector<std::uint32_t>> tiled = Render(2, quads, frames, 0.05f, 1);
+        const std::vector<std::vector<std::uint32_t>> banded = Render(2, quads, frames, 0.05f, 1);
         const frame::BandCounts after = frame::bandCounts();
-        EXPECT_TRUE(tiled == reference);
-        // The box reaches into all three tiles.
+        EXPECT_TRUE(banded == reference);
+        // The box reaches into all three bands.
         EXPECT_EQ(after.drawn - before.drawn, 3u * frames);
         EXPECT_EQ(after.kept - before.kept, 0u);
     }

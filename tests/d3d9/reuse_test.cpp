@@ -1,5 +1,5 @@
 // Drawing only what changed, held to drawing everything: the same animated
-// sequences of frames go, call for call, to a tiled device that keeps the
+// sequences of frames go, call for call, to a banded device that keeps the
 // bands of rows that cannot have changed since it last drew them and to one
 // that draws every band again (QUOREL_DEVICE_REUSE=0), with the same thread
 // count. Every presented frame, what a window that takes only the rows
@@ -31,7 +31,7 @@
 #include "os/os_null.h"
 #include "frame/bins.h"
 
-// Whether the tiled device is expected to keep bands at all: set by
+// Whether the banded device is expected to keep bands at all: set by
 // tests/CMakeLists.txt (QUOREL_EXPECT_REUSE). Off, the checks that reuse
 // really happened (ExpectReuse and the counts below) only report.
 #ifndef QUOREL_EXPECT_REUSE
@@ -52,7 +52,7 @@ struct Bands {
 // What a run of sequences did, for the check that reuse was not vacuous.
 struct Tally {
     Bands keeping;                   // the device that may keep bands
-    unsigned long long redrawnKept = 0;  // tiles the device that redraws everything kept: always 0
+    unsigned long long redrawnKept = 0;  // bands the device that redraws everything kept: always 0
     unsigned long long rows = 0;     // rows presented after the keeping device's first frame
     unsigned long long sameRows = 0;  // rows equal to those of the frame before
     unsigned long long sameBands = 0;  // bands of the device equal to those of the frame before
@@ -63,12 +63,12 @@ struct Tally {
 // kReuseExpected, the keeping device kept at least `minShare` of the bands
 // whose pixels repeated those of the frame before (the most it could keep)
 // and declared changed fewer rows than it presented. The device that
-// redraws everything never keeps a tile, expected or not.
+// redraws everything never keeps a band, expected or not.
 void ExpectReuse(const Tally& t, double minShare, const char* what) {
-    std::printf("[ reuse    ] %s: %llu tiles kept, %llu drawn; of the presented bands after the first frame, %llu "
+    std::printf("[ reuse    ] %s: %llu bands kept, %llu drawn; of the presented bands after the first frame, %llu "
                 "repeated the frame before; %llu of %llu rows declared changed, %llu repeated\n",
                 what, t.keeping.kept, t.keeping.drawn, t.sameBands, t.declaredRows, t.rows, t.sameRows);
-    EXPECT_EQ(t.redrawnKept, 0u) << what << ": a device with QUOREL_DEVICE_REUSE=0 kept tiles";
+    EXPECT_EQ(t.redrawnKept, 0u) << what << ": a device with QUOREL_DEVICE_REUSE=0 kept bands";
     if (!kReuseExpected) {
         if (t.keeping.kept == 0) std::printf("[ reuse    ] no band was kept: reuse not expected yet\n");
         return;
@@ -303,7 +303,7 @@ protected:
     }
 
     // Runs `call` on both devices with the same arguments, counting the
-    // tiles each one's calls produced; the results must agree.
+    // bands each one's calls produced; the results must agree.
     template <typename Call>
     HRESULT Both(Call call) {
         HRESULT results[2];
@@ -554,7 +554,7 @@ protected:
 
     std::array<Rig, 2> rigs_;
     frame::Bins bands_;  // the device's bands of rows, for the figures
-    std::array<Bands, 2> lastPresent_{};  // tiles counted by each device's last Present
+    std::array<Bands, 2> lastPresent_{};  // bands counted by each device's last Present
     UINT width_ = 0, height_ = 0;
     bool depth_ = true, lockable_ = false;
 };
@@ -1188,7 +1188,7 @@ TEST_F(PinnedCase, RecordsCompareTheirLastByte) {
 
 // A device made with QUOREL_DEVICE_REUSE=0, one made while the discard noise
 // is on and one drawing at once keep nothing, frame after frame the same; a
-// tiled device made with neither keeps bands of those frames.
+// banded device made with neither keeps bands of those frames.
 TEST_F(ReuseTest, NothingIsKeptWhenReuseIsOffOrUnderTheDiscardNoise) {
     struct Case {
         const char* name;

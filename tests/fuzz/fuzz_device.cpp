@@ -1,8 +1,8 @@
 // Fuzz target: the software device driven by a random sequence of calls,
 // valid and invalid (see device_ops.h for the format). The same calls go to
-// a device that draws at once (the reference), to tiled devices of one and
+// a device that draws at once (the reference), to banded devices of one and
 // three threads that keep the bands of rows which cannot have changed since
-// they last drew them, and to a tiled one that draws every band again
+// they last drew them, and to a banded one that draws every band again
 // (QUOREL_DEVICE_REUSE=0). An operation can replay the ones before it, so
 // inputs hold runs of repeated and nearly repeated frames. Aborts when
 // - a call returns anything but D3D_OK or D3DERR_INVALIDCALL (creation may
@@ -43,7 +43,7 @@ constexpr UINT kWideMin = 800, kWideStep = 16, kWideMaxHeight = 40;
 constexpr UINT kMaxTextureSide = 64;
 struct DeviceKind {
     int threads;  // 0: the reference, drawing at once
-    bool reuse;   // keeps unchanged bands (tiled devices only)
+    bool reuse;   // keeps unchanged bands (banded devices only)
 };
 constexpr DeviceKind kDeviceKinds[] = {{0, false}, {1, true}, {3, true}, {1, false}};
 constexpr int kDevices = sizeof kDeviceKinds / sizeof kDeviceKinds[0];
@@ -247,7 +247,7 @@ void run(const std::uint8_t* data, std::size_t size) {
         m.width = 1 + widthByte % kMaxBackWidth;
         m.height = 1 + heightByte % kMaxBackHeight;
     } else {
-        // Wide and low: the tiles of a wide target hold fewer rows.
+        // Wide and low: the bands of a wide target hold fewer rows.
         m.width = kWideMin + widthByte * kWideStep;
         m.height = 1 + heightByte % kWideMaxHeight;
     }

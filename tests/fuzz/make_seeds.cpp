@@ -1,7 +1,7 @@
 // Writes the fuzzing seed corpora: one small bitmap of every kind the decoder
 // reads, and a few broken shapes, each to <dir>/<name>.bmp; or, for the
 // device target, a few call sequences (a textured frame over a background,
-// a lit and fogged one, tiles crossed by clears and copies, a wide back
+// a lit and fogged one, bands crossed by clears and copies, a wide back
 // buffer, frames that repeat with small changes, depth that outlives draws
 // and frames, cases where a band must not be kept or a triangle not be left
 // out as hidden, invalid calls),
@@ -205,7 +205,7 @@ std::vector<std::uint8_t> litSeed() {
     return w.bytes;
 }
 
-// Work recorded over tile edges and read at once: rectangles crossing tiles,
+// Work recorded over band edges and read at once: rectangles crossing bands,
 // copies between the back buffer and a texture level of the default pool,
 // a texture rewritten and then freed after draws that read it.
 std::vector<std::uint8_t> tilesSeed() {
@@ -227,7 +227,7 @@ std::vector<std::uint8_t> tilesSeed() {
     return w.bytes;
 }
 
-// A wide, low back buffer (2000 x 40: tiles of fewer rows) cleared, copied
+// A wide, low back buffer (2000 x 40: bands of fewer rows) cleared, copied
 // into and drawn over, then read back and presented.
 std::vector<std::uint8_t> wideSeed() {
     Writer w;

@@ -99,7 +99,7 @@ TEST(StretchCopy, SamplesAtDestinationCentres) {
     }
 }
 
-// Copied piece by piece through clip rectangles (tiles, some reaching past
+// Copied piece by piece through clip rectangles (bands, some reaching past
 // the destination), a copy gives exactly the whole copy's pixels.
 TEST(StretchCopy, ClippedPiecesMakeTheWholeCopy) {
     const StretchCase cases[] = {

@@ -143,7 +143,7 @@ TEST(FillRule, IncrementalWalkerMatchesExactSpans) {
     }
 }
 
-// A tile's spans are the whole triangle's spans cut to the tile, each still
+// A band's spans are the whole triangle's spans cut to the band, each still
 // carrying its row's origin (where the pixel loop evaluates the attributes).
 TEST(FillRule, TileSpansAreTheWholeSpansCut) {
     std::mt19937 random(5);

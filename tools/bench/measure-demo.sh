@@ -22,7 +22,7 @@
 #     display reports none);
 #   - peak memory (maximum resident set size from /usr/bin/time -v).
 # The demo runs in the default scene and inherits the environment, so
-# QUOREL_DEVICE_REUSE=0 (no reuse of unchanged tiles) or
+# QUOREL_DEVICE_REUSE=0 (no reuse of unchanged bands) or
 # QUOREL_DEVICE_THREADS=N reach its device.
 # Needs Xvfb, xdotool, strace, pidstat (sysstat) and /usr/bin/time.
 #

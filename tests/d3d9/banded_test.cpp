@@ -1,4 +1,4 @@
-// The tiled device against the reference path that draws at once: random
+// The banded device against the reference path that draws at once: random
 // scenes of draws, states, textures, clears, background copies, locks and
 // read-backs in the middle of frames must give the same pixels bit for bit
 // with 1, 2, 3 and 8 worker threads.
@@ -12,7 +12,7 @@
 namespace d3dtest {
 namespace {
 
-class TiledDeviceTest : public DeviceTest {
+class BandedDeviceTest : public DeviceTest {
 protected:
     // Draws scene `seed` on a new device with the given thread count (0: the
     // reference path) and returns every read-back, in order.
@@ -150,28 +150,28 @@ protected:
     }
 };
 
-TEST_F(TiledDeviceTest, RandomScenesMatchTheReferenceForEveryThreadCount) {
+TEST_F(BandedDeviceTest, RandomScenesMatchTheReferenceForEveryThreadCount) {
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("scene " + std::to_string(seed));
         const std::vector<std::vector<std::uint32_t>> reference = render(seed, 0);
         ASSERT_GE(reference.size(), 3u);
         for (int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            const std::vector<std::vector<std::uint32_t>> tiled = render(seed, threads);
-            ASSERT_EQ(tiled.size(), reference.size());
+            const std::vector<std::vector<std::uint32_t>> banded = render(seed, threads);
+            ASSERT_EQ(banded.size(), reference.size());
             for (std::size_t i = 0; i < reference.size(); ++i) {
                 ASSERT_FALSE(reference[i].empty());
-                EXPECT_TRUE(tiled[i] == reference[i]) << "read-back " << i << " differs";
+                EXPECT_TRUE(banded[i] == reference[i]) << "read-back " << i << " differs";
             }
         }
     }
 }
 
-// Without the noise after Present, a tile whose record matches keeps its
+// Without the noise after Present, a band whose record matches keeps its
 // pixels, and triangles found hidden are neither recorded nor shaded: the
 // same random scenes, where overlapping triangles with every depth and
 // alpha state make most such decisions, must still match the reference.
-TEST_F(TiledDeviceTest, ScenesMatchTheReferenceWithTilesKeptAndHiddenTrianglesLeftOut) {
+TEST_F(BandedDeviceTest, ScenesMatchTheReferenceWithBandsKeptAndHiddenTrianglesLeftOut) {
     const ScopedVariable noise("QUOREL_DISCARD_NOISE", "0");
     const frame::BandCounts before = frame::bandCounts();
     for (std::uint32_t seed = 1; seed <= 24; ++seed) {
@@ -179,10 +179,10 @@ TEST_F(TiledDeviceTest, ScenesMatchTheReferenceWithTilesKeptAndHiddenTrianglesLe
         const std::vector<std::vector<std::uint32_t>> reference = render(seed, 0);
         for (int threads : {1, 3}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            const std::vector<std::vector<std::uint32_t>> tiled = render(seed, threads);
-            ASSERT_EQ(tiled.size(), reference.size());
+            const std::vector<std::vector<std::uint32_t>> banded = render(seed, threads);
+            ASSERT_EQ(banded.size(), reference.size());
             for (std::size_t i = 0; i < reference.size(); ++i)
-                EXPECT_TRUE(tiled[i] == reference[i]) << "read-back " << i << " differs";
+                EXPECT_TRUE(banded[i] == reference[i]) << "read-back " << i << " differs";
         }
     }
     EXPECT_GT(frame::bandCounts().hiddenTriangles, before.hiddenTriangles + 100);
@@ -190,7 +190,7 @@ TEST_F(TiledDeviceTest, ScenesMatchTheReferenceWithTilesKeptAndHiddenTrianglesLe
 
 // Recording must not change the outcome of a frame whose every pixel is
 // drawn: a cleared, copied and drawn frame is not a blank one.
-TEST_F(TiledDeviceTest, ScenesDrawSomething) {
+TEST_F(BandedDeviceTest, ScenesDrawSomething) {
     const std::vector<std::vector<std::uint32_t>> frames = render(3, 2);
     ASSERT_FALSE(frames.empty());
     std::size_t distinct = 0;
