@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "d3d9/hook.h"
 #include "d3d9/pacing.h"
 #include "d3dx/image.h"
 #include "os/os.h"
@@ -72,7 +73,7 @@ Device::Device(const DeviceSetup& setup)
     // Noise after each Present is there to show reliance on the old frame:
     // keeping unchanged bands would hide exactly that.
     frameSetup.keepBands = setup.settings.keepBands && !discardNoise_.on();
-    frame_ = frame::makeFrame(frameSetup);
+    frame_ = hookFrame(frameSetup, frame::makeFrame(frameSetup));
     changedRows_.reserve(std::size_t(setup.height));
 
     direct3D_->AddRef();

@@ -2,6 +2,7 @@
 // validation of device creation.
 #include <atomic>
 #include <new>
+#include <utility>
 
 #include "d3d9/counters.h"
 #include "d3d9/device.h"
@@ -19,6 +20,10 @@ int g_liveObjects = 0;
 }  // namespace
 
 void setHook(Hook* hook) { g_hook = hook; }
+
+std::unique_ptr<frame::Frame> hookFrame(const frame::Setup& setup, std::unique_ptr<frame::Frame> made) {
+    return g_hook != nullptr ? g_hook->frameMade(setup, std::move(made)) : std::move(made);
+}
 
 int liveObjects() { return g_liveObjects; }
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace frame {
 
@@ -85,5 +86,37 @@ private:
 
 // The frame the setup asks for.
 std::unique_ptr<Frame> makeFrame(const Setup& setup);
+
+// A frame that hands every call on to another one: the base of a frame that
+// watches what a device draws (the test library's hook wraps a device's
+// frame in one). A colour clear held back here reaches the inner frame as
+// the same clear, later, or not at all when a copy covers it: the pixels are
+// the inner frame's either way.
+class ForwardingFrame : public Frame {
+public:
+    ForwardingFrame(const Setup& setup, std::unique_ptr<Frame> inner) : Frame(setup), inner_(std::move(inner)) {}
+
+    raster::Result draw(raster::Context& context, const raster::DrawState& state, const raster::VertexStream& stream,
+                        std::uint32_t startVertex, std::uint32_t primitiveCount) override {
+        beforeDraw();
+        return inner_->draw(context, state, stream, startVertex, primitiveCount);
+    }
+    void written() override { inner_->written(); }
+    const RowRange* changedRows(int* count) override { return inner_->changedRows(count); }
+
+protected:
+    void doClearColor(const raster::Rect& rect, std::uint32_t argb) override {
+        inner_->clear(rect, true, argb, false, 0.0f);
+    }
+    void doClearDepth(const raster::Rect& rect, float z) override { inner_->clear(rect, false, 0, true, z); }
+    void doCopy(const std::uint32_t* src, int srcPitch, const raster::Rect& srcRect, const raster::Rect& dstRect,
+                std::uint64_t version) override {
+        inner_->copy(src, srcPitch, srcRect, dstRect, version);
+    }
+    void doFlush() override { inner_->flush(); }
+
+private:
+    std::unique_ptr<Frame> inner_;
+};
 
 }  // namespace frame

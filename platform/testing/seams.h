@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <d3d9.h>
+
+#include "frame/frame.h"
 
 namespace seams {
 
@@ -76,6 +80,12 @@ void setDisplayBitsPerPixel(int bits);
 // The presentation parameters the demo makes its device with: windowed,
 // DISCARD, the desktop's format, a 16-bit depth buffer, all else zero.
 D3DPRESENT_PARAMETERS demoPresentParameters(HWND window);
+// Every device made from now on draws through what wrap returns for the
+// frame made for it (a frame::ForwardingFrame that watches its commands);
+// an empty function: through that frame itself.
+using FrameWrapper =
+    std::function<std::unique_ptr<frame::Frame>(const frame::Setup& setup, std::unique_ptr<frame::Frame> made)>;
+void wrapDeviceFrames(FrameWrapper wrap);
 // Objects of the software device still alive (leak checks in tests).
 int liveD3DObjects();
 // Undo every Direct3D seam above and forget the present record.

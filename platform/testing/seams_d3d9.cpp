@@ -6,6 +6,8 @@
 #include "os/os_null.h"
 #include "seams.h"
 
+#include <utility>
+
 namespace seams {
 namespace {
 
@@ -18,6 +20,7 @@ struct D3DSeams {
     D3DFORMAT displayFormat = D3DFMT_UNKNOWN;  // no override
     int displayBits = 0;                       // no override
     UINT presentInterval = 0;                  // no override
+    FrameWrapper wrapFrame;                    // empty: no wrapper
 
     D3DSeams() {
         for (int& c : countdown) c = -1;
@@ -133,6 +136,9 @@ public:
     IDirect3DDevice9* deviceCreated(IDirect3DDevice9* device) override {
         return deviceFailureArmed() ? new FailingDevice(device) : device;
     }
+    std::unique_ptr<frame::Frame> frameMade(const frame::Setup& setup, std::unique_ptr<frame::Frame> made) override {
+        return g_seams.wrapFrame ? g_seams.wrapFrame(setup, std::move(made)) : std::move(made);
+    }
 };
 SeamHook g_hook;
 
@@ -166,6 +172,8 @@ D3DPRESENT_PARAMETERS demoPresentParameters(HWND window) {
     pp.AutoDepthStencilFormat = D3DFMT_D16;
     return pp;
 }
+
+void wrapDeviceFrames(FrameWrapper wrap) { armed().wrapFrame = std::move(wrap); }
 
 int liveD3DObjects() { return d3d9::liveObjects(); }
 

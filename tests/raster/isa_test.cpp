@@ -1,7 +1,8 @@
-// The SIMD pixel loops against the scalar reference: the same scenes drawn
-// through every instruction set the CPU has must give the same colour and
-// depth bits. Also: a warmed-up frame allocates nothing.
-#include "common/demo_scene.h"
+// The SIMD pixel loops against the scalar reference: the program's frames
+// drawn through every instruction set the CPU has must give the same colour
+// and depth bits. Also: a warmed-up frame allocates nothing.
+#include "common/recorded_scene.h"
+#include "edge_cases.h"
 #include "raster/raster.h"
 #include "raster_fixture.h"
 
@@ -46,46 +47,70 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using tools::DemoScene;
-using tools::Picture;
-using tools::randomPicture;
+using rastertest::EdgeCases;
+using rastertest::Picture;
+using rastertest::randomPicture;
+using tools::RecordedFrame;
 
-// The demo-like scene with the edge cases, at once on the target.
-void drawScene(const DemoScene& scene, raster::Context& context, rastertest::Target& target, float time) {
+// A recorded frame of the program, with the edge cases over it or not, at
+// once on the target.
+void drawScene(const RecordedFrame& recorded, const EdgeCases* edgeCases, raster::Context& context,
+               rastertest::Target& target) {
     tools::RasterCommands commands(context, target.colorTarget(), target.depthTarget());
-    scene.draw(commands, time);
+    recorded.replay(commands);
+    if (edgeCases) edgeCases->draw(commands, recorded, recorded.clockMs / 1000.0f);
 }
 
-TEST(IsaEquivalence, DemoLikeScenesMatchTheScalarReferenceBitForBit) {
+// The recorder's own check: a recorded frame drawn again gives the picture
+// the program's device presented, whatever the targets held before.
+TEST(RecordedFrames, GiveTheProgramsPictures) {
+    const std::vector<RecordedFrame>& frames = tools::programFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    for (const RecordedFrame& recorded : frames) {
+        SCOPED_TRACE(recorded.frameNumber);
+        ASSERT_GT(recorded.width, 0);
+        rastertest::Target target(recorded.width, recorded.height, 0xFF123456, 0.25f);
+        raster::Context context;
+        drawScene(recorded, nullptr, context, target);
+        EXPECT_TRUE(target.color == recorded.picture);
+    }
+    // The animation moved. (The gate hides most of it: only the last frame's
+    // picture differs from the first.)
+    EXPECT_FALSE(frames[0].picture == frames[2].picture);
+}
+
+TEST(IsaEquivalence, TheProgramsFramesMatchTheScalarReferenceBitForBit) {
     const std::vector<raster::Isa> isas = rastertest::availableIsas();
     ASSERT_EQ(isas.front(), raster::Isa::Scalar);
     if (isas.size() == 1) GTEST_SKIP() << "no SIMD path on this CPU";
     rastertest::IsaGuard guard;
-    // Odd sizes so spans end anywhere within a vector. The demo's frame alone
-    // keeps the depth of its own draws, which the edge cases clear.
-    for (const auto& [width, height] : {std::pair<int, int>{203, 141}, std::pair<int, int>{64, 37}}) {
-        for (bool edgeCases : {false, true}) {
-            SCOPED_TRACE(edgeCases ? "with the edge cases" : "the demo's frame alone");
-            const DemoScene scene(width, height, edgeCases);
-            for (float time : {0.0f, 0.7f, 2.3f}) {
-                SCOPED_TRACE(time);
-                raster::Context context;
-                raster::forceIsa(raster::Isa::Scalar);
-                rastertest::Target reference(width, height);
-                drawScene(scene, context, reference, time);
-                for (std::size_t i = 1; i < isas.size(); ++i) {
-                    SCOPED_TRACE(rastertest::isaName(isas[i]));
-                    raster::forceIsa(isas[i]);
-                    rastertest::Target target(width, height);
-                    drawScene(scene, context, target, time);
-                    int colourDiffs = 0, depthDiffs = 0;
-                    for (std::size_t p = 0; p < target.color.size(); ++p) {
-                        colourDiffs += target.color[p] != reference.color[p];
-                        depthDiffs += target.depth[p] != reference.depth[p];
-                    }
-                    EXPECT_EQ(colourDiffs, 0);
-                    EXPECT_EQ(depthDiffs, 0);
+    // At the program's size only: its turning cubes and panels end spans
+    // anywhere within a vector, as the odd target sizes once made them. The
+    // program's frame alone keeps the depth of its own draws, which the
+    // edge cases clear.
+    const EdgeCases edgeCases;
+    for (const RecordedFrame& recorded : tools::programFrames()) {
+        SCOPED_TRACE(recorded.frameNumber);
+        const int width = recorded.width, height = recorded.height;
+        for (bool withEdgeCases : {false, true}) {
+            SCOPED_TRACE(withEdgeCases ? "with the edge cases" : "the program's frame alone");
+            const EdgeCases* extra = withEdgeCases ? &edgeCases : nullptr;
+            raster::Context context;
+            raster::forceIsa(raster::Isa::Scalar);
+            rastertest::Target reference(width, height);
+            drawScene(recorded, extra, context, reference);
+            for (std::size_t i = 1; i < isas.size(); ++i) {
+                SCOPED_TRACE(rastertest::isaName(isas[i]));
+                raster::forceIsa(isas[i]);
+                rastertest::Target target(width, height);
+                drawScene(recorded, extra, context, target);
+                int colourDiffs = 0, depthDiffs = 0;
+                for (std::size_t p = 0; p < target.color.size(); ++p) {
+                    colourDiffs += target.color[p] != reference.color[p];
+                    depthDiffs += target.depth[p] != reference.depth[p];
                 }
+                EXPECT_EQ(colourDiffs, 0);
+                EXPECT_EQ(depthDiffs, 0);
             }
         }
     }
@@ -356,13 +381,14 @@ TYPED_TEST(LaneOperations, DepthMasksAndGathersMatchTheScalarReference) {
 
 TEST(Allocation, AWarmedUpFrameAllocatesNothing) {
     rastertest::IsaGuard guard;
+    const RecordedFrame& recorded = tools::programFrames()[1];
+    const EdgeCases edgeCases;
     for (raster::Isa isa : rastertest::availableIsas()) {
         SCOPED_TRACE(rastertest::isaName(isa));
         raster::forceIsa(isa);
-        const DemoScene scene(160, 120, true);
-        rastertest::Target target(160, 120);
+        rastertest::Target target(recorded.width, recorded.height);
         raster::Context context;
-        auto frame = [&] { drawScene(scene, context, target, 1.0f); };
+        auto frame = [&] { drawScene(recorded, &edgeCases, context, target); };
         const long start = allocations.load();
         frame();
         // The first frame sizes the scratch memory: the counter sees it.

@@ -1,8 +1,10 @@
-// quorel-raster-bench: what a demo-like frame costs on one core.
+// quorel-raster-bench: what the program's frame costs on one core.
 //
-// By default it times, for every instruction set the CPU has, the demo-like
-// frame (clear, background copy, the nine draws) drawn two ways, and the
-// floor (clear plus background copy alone, at once) in the same run:
+// It first runs the program headless and records its first frame
+// (tools/common/recorded_scene.h: its clears, background copy and draws with
+// their states, textures and vertices). Then, by default, it times for every
+// instruction set the CPU has that frame drawn two ways, and the floor (its
+// clears and copies alone, at once) in the same run:
 //   at once  every command drawn over the whole target when it is given
 //            (raster::drawTriangleList and friends), as the device does
 //            without worker threads;
@@ -18,11 +20,13 @@
 // The last line sums up the fastest path (the last one timed).
 //   --frames=N          frames timed per figure (default 400)
 //   --isa=scalar|sse2|avx2|neon  time only this path
-//   --write-frame=PATH  renders the demo-like frame once (at once), writes it
+//   --write-frame=PATH  renders the recorded frame once (at once), writes it
 //                       as a PPM and exits
+//   --assets=DIR        where the program's ten bitmaps are (default: beside
+//                       this program, where the build puts them)
 //   --micro             runs the Google Benchmark micro-benchmarks (fill
 //                       rate, triangle rate) instead; --benchmark_* flags apply
-#include "common/demo_scene.h"
+#include "common/recorded_scene.h"
 #include "common/stats.h"
 #include "frame/bins.h"
 
@@ -40,30 +44,30 @@
 namespace {
 
 using raster::Isa;
-using tools::DemoScene;
 
-constexpr int kWidth = DemoScene::kWidth, kHeight = DemoScene::kHeight;
+// The program's first frame, recorded once in main before anything else.
+const tools::RecordedFrame* g_recorded = nullptr;
+int g_width = 0, g_height = 0;  // the recorded frame's size
 
-// The demo-like scene at the demo's size (the animation's first frame), on
-// targets of its own, drawn at once or through bands.
+// The recorded frame on targets of its own, drawn at once or through bands.
 struct Frame {
     Frame() { bins.setTargets(colorTarget, &depthTarget); }
 
-    DemoScene scene;
-    std::vector<std::uint32_t> color = std::vector<std::uint32_t>(std::size_t(kWidth) * kHeight);
-    std::vector<std::uint16_t> depth = std::vector<std::uint16_t>(std::size_t(kWidth) * kHeight);
-    raster::ColorTarget colorTarget{color.data(), kWidth, kHeight, kWidth};
-    raster::DepthTarget depthTarget{depth.data(), kWidth, kHeight, kWidth};
+    const tools::RecordedFrame& scene = *g_recorded;
+    std::vector<std::uint32_t> color = std::vector<std::uint32_t>(std::size_t(g_width) * g_height);
+    std::vector<std::uint16_t> depth = std::vector<std::uint16_t>(std::size_t(g_width) * g_height);
+    raster::ColorTarget colorTarget{color.data(), g_width, g_height, g_width};
+    raster::DepthTarget depthTarget{depth.data(), g_width, g_height, g_width};
     raster::Context context;
     tools::RasterCommands immediate{context, colorTarget, depthTarget};
     frame::Bins bins;
     tools::RasterCommands recorder{context, bins};
 
-    void render() { scene.draw(immediate, 0.0f); }
-    void clearAndCopy() { scene.clearAndCopy(immediate); }
+    void render() { scene.replay(immediate); }
+    void clearAndCopy() { scene.replayClearsAndCopies(immediate); }
     // Bins the frame, executes every band on this thread and forgets them.
     void renderBanded() {
-        scene.draw(recorder, 0.0f);
+        scene.replay(recorder);
         for (int band = 0; band < bins.bandCount(); ++band) bins.execute(band);
         bins.reset();
     }
@@ -72,11 +76,11 @@ struct Frame {
 void writePpm(const std::vector<std::uint32_t>& color, const char* path) {
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return;
-    std::fprintf(file, "P6\n%d %d\n255\n", kWidth, kHeight);
-    std::vector<unsigned char> row(std::size_t(kWidth) * 3);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint32_t c = color[std::size_t(y) * kWidth + x];
+    std::fprintf(file, "P6\n%d %d\n255\n", g_width, g_height);
+    std::vector<unsigned char> row(std::size_t(g_width) * 3);
+    for (int y = 0; y < g_height; ++y) {
+        for (int x = 0; x < g_width; ++x) {
+            const std::uint32_t c = color[std::size_t(y) * g_width + x];
             row[std::size_t(x) * 3] = (c >> 16) & 0xFF;
             row[std::size_t(x) * 3 + 1] = (c >> 8) & 0xFF;
             row[std::size_t(x) * 3 + 2] = c & 0xFF;
@@ -116,7 +120,7 @@ void BM_ClearAndCopy(benchmark::State& state) {
         frame.clearAndCopy();
         benchmark::DoNotOptimize(frame.color.data());
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * g_width * g_height);
 }
 BENCHMARK(BM_ClearAndCopy);
 
@@ -130,8 +134,8 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Apply(isaArgs)->Unit(benchmark::kMicrosecond);
 
-// Two triangles covering the whole 792x566 target, textured, lit, fogged,
-// depth-tested (ALWAYS, so every pixel is shaded and written).
+// Two triangles covering the whole target, textured (the frame's first
+// draw's texture and state, opaque), lit, fogged, depth-tested (ALWAYS, so every pixel is shaded and written).
 void BM_FillRate(benchmark::State& state) {
     if (!selectIsa(state)) return;
     static Frame frame;
@@ -141,17 +145,17 @@ void BM_FillRate(benchmark::State& state) {
     };
     const V quad[6] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, -1, 0.5f, 0, 0, -1, 4, 4}, {-1, -1, 0.5f, 0, 0, -1, 0, 4},
                        {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 4, 0},  {1, -1, 0.5f, 0, 0, -1, 4, 4}};
-    raster::DrawState s = frame.scene.base;
+    raster::DrawState s = *frame.scene.firstDrawState();
     s.view = s.projection = s.world = raster::Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     s.depthFunc = raster::Compare::Always;
-    s.texture = &frame.scene.textureA.texture;
+    s.blend = s.alphaTest = false;
     const raster::VertexStream stream{reinterpret_cast<const std::uint8_t*>(quad), sizeof(quad), 32, 0x112};
     for (auto _ : state) {
         raster::drawTriangleList(context, s, stream, 0, 2, frame.colorTarget, &frame.depthTarget);
         benchmark::DoNotOptimize(frame.color.data());
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    state.counters["pixels"] = kWidth * kHeight;
+    state.SetItemsProcessed(state.iterations() * g_width * g_height);
+    state.counters["pixels"] = g_width * g_height;
 }
 BENCHMARK(BM_FillRate)->Apply(isaArgs)->Unit(benchmark::kMicrosecond);
 
@@ -176,10 +180,10 @@ void BM_TriangleRate(benchmark::State& state) {
             vertices.push_back({x1, y0, 0.5f, 0, 0, -1, 1, 0});
             vertices.push_back({x1, y1, 0.5f, 0, 0, -1, 1, 1});
         }
-    raster::DrawState s = frame.scene.base;
+    raster::DrawState s = *frame.scene.firstDrawState();
     s.view = s.projection = s.world = raster::Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     s.depthFunc = raster::Compare::Always;
-    s.texture = &frame.scene.textureA.texture;
+    s.blend = s.alphaTest = false;
     const raster::VertexStream stream{reinterpret_cast<const std::uint8_t*>(vertices.data()),
                                       vertices.size() * sizeof(V), 32, 0x112};
     const std::uint32_t triangles = std::uint32_t(vertices.size() / 3);
@@ -242,7 +246,7 @@ bool bandedMatchesAtOnce(Frame& atOnce, Frame& banded, const char* isa) {
     std::fprintf(stderr,
                  "%s: the banded frame differs from the frame drawn at once in %ld colours and %ld depths, "
                  "first at (%ld, %ld): colour %08X, not %08X; depth %u, not %u\n",
-                 isa, colourDiffs, depthDiffs, first % kWidth, first / kWidth, unsigned(banded.color[first]),
+                 isa, colourDiffs, depthDiffs, first % g_width, first / g_width, unsigned(banded.color[first]),
                  unsigned(atOnce.color[first]), unsigned(banded.depth[first]), unsigned(atOnce.depth[first]));
     return false;
 }
@@ -269,8 +273,8 @@ int runFrameFigures(int frames, bool onlyOne, Isa only) {
         return 1;
     }
 
-    std::printf("demo-like frame, %dx%d, %d frames per figure, one thread, in %d bands; ms per frame\n",
-                kWidth, kHeight, frames, frame.bins.bandCount());
+    std::printf("the program's frame, %dx%d, %d frames per figure, one thread, in %d bands; ms per frame\n",
+                g_width, g_height, frames, frame.bins.bandCount());
     std::printf("%-22s %10s %10s %10s %10s %8s %14s\n", "", "cpu med", "cpu p90", "wall med", "wall p90",
                 "x floor", "banded/at once");
     const Figures floor = timeFrames(frames, {[&] { frame.clearAndCopy(); }})[0];
@@ -308,7 +312,12 @@ int main(int argc, char** argv) {
     bool micro = false, onlyOne = false;
     Isa only = Isa::Scalar;
     int frames = 400;
+    std::string assets;
     for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--assets=", 9) == 0) {
+            assets = argv[i] + 9;
+            continue;
+        }
         if (std::strncmp(argv[i], "--write-frame=", 14) == 0) {
             framePath = argv[i] + 14;
         } else if (std::strncmp(argv[i], "--isa=", 6) == 0) {
@@ -332,6 +341,18 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
         }
     }
+    tools::RecordSetup setup;
+    setup.assets = assets;
+    std::vector<tools::RecordedFrame> recorded;
+    std::string error;
+    if (!tools::recordProgramFrames(setup, &recorded, &error) || recorded[0].firstDrawState() == nullptr) {
+        std::fprintf(stderr, "quorel-raster-bench: recording the program's frame: %s\n",
+                     error.empty() ? "it draws nothing" : error.c_str());
+        return 1;
+    }
+    g_recorded = &recorded[0];
+    g_width = recorded[0].width;
+    g_height = recorded[0].height;
     if (framePath) {
         Frame frame;
         frame.render();
