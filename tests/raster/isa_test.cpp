@@ -74,8 +74,8 @@ TEST(RecordedFrames, GiveTheProgramsPictures) {
         drawScene(recorded, nullptr, context, target);
         EXPECT_TRUE(target.color == recorded.picture);
     }
-    // The animation moved. (The gate hides most of it: only the last frame's
-    // picture differs from the first.)
+    // The animation moved, though the welcome sign hides it in the first
+    // two; the last draws the cubes over the sign.
     EXPECT_FALSE(frames[0].picture == frames[2].picture);
 }
 

@@ -15,6 +15,7 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "seams.h"
+#include "settings/settings.h"
 
 namespace tools {
 
@@ -244,21 +245,29 @@ void createWindow() {
     UpdateWindow(mainWindow);
 }
 
-// The shell's message loop for `frames` frames, the clock moved on after
-// each; false when the program quit first.
-bool runFrames(int frames, std::uint32_t clockStepMs) {
+// The shell's message loop for the setup's frames, with each frame's keys
+// handed over just before it and the clock moved on after it; false when the
+// program quit first.
+bool runFrames(const RecordSetup& setup) {
     MSG message;
     ZeroMemory(&message, sizeof(message));
-    for (int drawn = 0; drawn < frames;) {
+    int handedFor = 0;  // the frame whose keys were handed over
+    for (int drawn = 0; drawn < setup.frames.back();) {
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) return false;
             TranslateMessage(&message);
             DispatchMessageA(&message);
             continue;
         }
+        if (handedFor != drawn + 1) {
+            handedFor = drawn + 1;
+            for (const RecordSetup::Key& key : setup.keys)
+                if (key.frame == handedFor) HandleKey(key.key);
+            continue;  // what they posted comes first, as in the shell's loop
+        }
         RenderFrame();
         ++drawn;
-        advanceFixedClock(clockStepMs);
+        advanceFixedClock(setup.clockStepMs);
     }
     return true;
 }
@@ -303,7 +312,7 @@ bool recordProgramFrames(const RecordSetup& setup, std::vector<RecordedFrame>* f
         *error = "the program's start-up failed: no Direct3D device (are the bitmaps in " + assets.string() + "?)";
     else if (FAILED(CreateGeometry()))
         *error = "the program's start-up failed: the geometry could not be built";
-    else if (!runFrames(setup.frames.back(), setup.clockStepMs))
+    else if (!runFrames(setup))
         *error = "the program quit before frame " + std::to_string(setup.frames.back());
     else if (!recording->error.empty())
         *error = recording->error;
@@ -323,6 +332,7 @@ const std::vector<RecordedFrame>& programFrames() {
     static const std::vector<RecordedFrame> frames = [] {
         RecordSetup setup;
         setup.frames = {1, 43, 139};
+        setup.keys = {{100, 'Z'}};
         std::vector<RecordedFrame> recorded;
         std::string error;
         if (!recordProgramFrames(setup, &recorded, &error)) {

@@ -109,15 +109,24 @@ struct RecordSetup {
     // on after each frame (about the 60 frames a second of the display).
     std::uint32_t clockMs = 0;
     std::uint32_t clockStepMs = 17;
+    // Keys handed to the program just before a frame (from 1), as a press
+    // of the key would: 'Z' turns the depth test off, and so on.
+    struct Key {
+        int frame;
+        std::uint32_t key;
+    };
+    std::vector<Key> keys;
 };
 
 // Runs the program once and records the frames asked for. The program can
 // start only once in a process: a second call fails. On failure, says why.
 bool recordProgramFrames(const RecordSetup& setup, std::vector<RecordedFrame>* frames, std::string* error);
 
-// The frames the rasterizer's tests draw, recorded on the first call (the
-// default setup, frames 1, 43 and 139: the first, then about 0.7 and 2.3 s
-// into the animation) and kept for the process; an error ends the process.
+// The frames the rasterizer's tests draw, recorded on the first call and
+// kept for the process; an error ends the process. Frames 1 and 43 (the
+// first, and 0.7 s into the animation), where the welcome sign hides most of
+// the cubes, and 139 (2.3 s in) with the depth test turned off (Z) before
+// frame 100, so that the cubes are drawn over the sign.
 const std::vector<RecordedFrame>& programFrames();
 
 }  // namespace tools
