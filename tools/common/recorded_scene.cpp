@@ -184,7 +184,10 @@ protected:
             // The rows the copy reads, from the source's first pixel: the
             // same coordinates work on the copy. (The last row ends at the
             // rectangle's right edge, which the source surely holds.)
-            const std::size_t end = std::size_t(srcRect.bottom - 1) * std::size_t(srcPitch) + std::size_t(srcRect.right);
+            const std::size_t end = srcRect.bottom > 0 && srcRect.right > 0
+                                        ? std::size_t(srcRect.bottom - 1) * std::size_t(srcPitch) +
+                                              std::size_t(srcRect.right)
+                                        : 0;
             f.pixels_.emplace_back(src, src + end);
             f.commands.push_back(c);
         }
