@@ -38,6 +38,18 @@ D3DLIGHT9 defaultLight() {
 
 constexpr UINT kFullLevels = 0;
 
+// Makes an object for an out parameter: running out of memory is the
+// platform's OUTOFVIDEOMEMORY, not an exception.
+template <class Interface, class Make>
+HRESULT made(Interface** out, Make make) {
+    try {
+        *out = make();
+    } catch (const std::bad_alloc&) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return D3D_OK;
+}
+
 Surface* ownSurface(IDirect3DSurface9* surface, const Device* device) {
     Surface* s = dynamic_cast<Surface*>(surface);
     return s != nullptr && s->device() == device ? s : nullptr;
@@ -129,12 +141,7 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
     const UINT full = image::fullMipCount(Width, Height);
     const UINT levels = Levels == kFullLevels ? full : Levels;
     if (levels > full) return D3DERR_INVALIDCALL;
-    try {
-        *ppTexture = new Texture(this, Width, Height, levels, Format, Pool, Usage);
-    } catch (const std::bad_alloc&) {
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    return D3D_OK;
+    return made(ppTexture, [&] { return new Texture(this, Width, Height, levels, Format, Pool, Usage); });
 }
 
 HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
@@ -145,12 +152,7 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL 
     if (Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_MANAGED && Pool != D3DPOOL_SYSTEMMEM) {
         return D3DERR_INVALIDCALL;
     }
-    try {
-        *ppVertexBuffer = new VertexBuffer(this, Length, Usage, FVF, Pool);
-    } catch (const std::bad_alloc&) {
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    return D3D_OK;
+    return made(ppVertexBuffer, [&] { return new VertexBuffer(this, Length, Usage, FVF, Pool); });
 }
 
 HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format,
@@ -164,12 +166,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
     if (Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_SYSTEMMEM && Pool != D3DPOOL_SCRATCH) {
         return D3DERR_INVALIDCALL;
     }
-    try {
-        *ppSurface = new Surface(this, Width, Height, Format, Pool, 0);
-    } catch (const std::bad_alloc&) {
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    return D3D_OK;
+    return made(ppSurface, [&] { return new Surface(this, Width, Height, Format, Pool, 0); });
 }
 
 // ---- Copies ---------------------------------------------------------------------------

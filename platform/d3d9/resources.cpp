@@ -3,6 +3,17 @@
 #include "d3d9/runtime.h"
 
 namespace d3d9 {
+namespace {
+
+// GetDevice: one more reference on the device, handed out.
+HRESULT handOut(Device* device, IDirect3DDevice9** out) {
+    if (out == nullptr) return D3DERR_INVALIDCALL;
+    device->AddRef();
+    *out = device;
+    return D3D_OK;
+}
+
+}  // namespace
 
 // ---- Surface ------------------------------------------------------------------------
 
@@ -47,10 +58,7 @@ ULONG Surface::Release() {
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) {
-    if (ppDevice == nullptr) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *ppDevice = device_;
-    return D3D_OK;
+    return handOut(device_, ppDevice);
 }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
@@ -117,10 +125,7 @@ Texture::~Texture() {
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) {
-    if (ppDevice == nullptr) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *ppDevice = device_;
-    return D3D_OK;
+    return handOut(device_, ppDevice);
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
@@ -178,10 +183,7 @@ VertexBuffer::~VertexBuffer() {
 }
 
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** ppDevice) {
-    if (ppDevice == nullptr) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *ppDevice = device_;
-    return D3D_OK;
+    return handOut(device_, ppDevice);
 }
 
 // Offset and size 0 lock the whole buffer; size 0 with an offset locks to

@@ -108,24 +108,21 @@ void Bins::execute(int band, const Rect& rect, const RowWindows* rows) const {
             if (count > 0) draw.shade(binned.tri, draw.pixels, spans, count, draw.target);
             break;
         }
-        case CommandKind::ClearColor: {
-            const ClearCommand& clear = clears_[command.index];
-            if (!rows) {
-                raster::clearColor(color_, intersect(clear.rect, rect), clear.argb);
-                break;
-            }
-            for (int y = rect.top; y < rect.bottom; ++y)
-                raster::clearColor(color_, intersect(clear.rect, rowRect(y)), clear.argb);
-            break;
-        }
+        case CommandKind::ClearColor:
         case CommandKind::ClearDepth: {
             const ClearCommand& clear = clears_[command.index];
+            // Over the rectangle, or row by row over each row's columns.
+            auto fill = [&](const Rect& part) {
+                if (command.kind == CommandKind::ClearColor)
+                    raster::clearColor(color_, intersect(clear.rect, part), clear.argb);
+                else
+                    raster::clearDepth(depth_, intersect(clear.rect, part), clear.z);
+            };
             if (!rows) {
-                raster::clearDepth(depth_, intersect(clear.rect, rect), clear.z);
+                fill(rect);
                 break;
             }
-            for (int y = rect.top; y < rect.bottom; ++y)
-                raster::clearDepth(depth_, intersect(clear.rect, rowRect(y)), clear.z);
+            for (int y = rect.top; y < rect.bottom; ++y) fill(rowRect(y));
             break;
         }
         case CommandKind::Copy: {
