@@ -215,6 +215,9 @@ ShadeFn scalarShadeFunction(unsigned variant);
 ShadeFn sse2ShadeFunction(unsigned variant);
 ShadeFn avx2ShadeFunction(unsigned variant);
 bool avx2Compiled();
+// Sixteen lanes with AVX-512 (F, BW and DQ); null and false when not compiled in.
+ShadeFn avx512ShadeFunction(unsigned variant);
+bool avx512Compiled();
 // WebAssembly SIMD; null and false outside the WebAssembly build.
 ShadeFn simd128ShadeFunction(unsigned variant);
 bool simd128Compiled();

@@ -276,7 +276,7 @@ void stretchSpan(const StretchPlan& plan, std::uint32_t* dst, int dstPitch, int 
 // Which pixel-loop implementation runs: chosen at start-up from the CPU, or
 // forced (tests compare the SIMD paths with the scalar reference).
 // Simd128 is WebAssembly's 128-bit SIMD, the vector path of the browser build.
-enum class Isa { Scalar, Sse2, Avx2, Simd128, Neon };
+enum class Isa { Scalar, Sse2, Avx2, Simd128, Neon, Avx512 };
 Isa activeIsa();
 void forceIsa(Isa isa);  // clamps to what the CPU supports
 

@@ -11,12 +11,25 @@
 #include <ostream>
 #include <vector>
 
+namespace rastertest {
+
+inline const char* isaName(raster::Isa isa) {
+    switch (isa) {
+        case raster::Isa::Scalar: return "scalar";
+        case raster::Isa::Sse2: return "sse2";
+        case raster::Isa::Avx2: return "avx2";
+        case raster::Isa::Simd128: return "simd128";
+        case raster::Isa::Neon: return "neon";
+        case raster::Isa::Avx512: return "avx512";
+    }
+    return "?";
+}
+
+}  // namespace rastertest
+
 namespace raster {
 // Readable instruction-set names in test output.
-inline void PrintTo(Isa isa, std::ostream* os) {
-    *os << (isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : isa == Isa::Avx2 ? "avx2"
-            : isa == Isa::Simd128 ? "simd128" : "neon");
-}
+inline void PrintTo(Isa isa, std::ostream* os) { *os << rastertest::isaName(isa); }
 }  // namespace raster
 
 namespace rastertest {
@@ -126,23 +139,13 @@ inline std::vector<raster::Isa> availableIsas() {
     std::vector<raster::Isa> isas;
     const raster::Isa saved = raster::activeIsa();
     for (raster::Isa isa :
-         {raster::Isa::Scalar, raster::Isa::Sse2, raster::Isa::Avx2, raster::Isa::Simd128, raster::Isa::Neon}) {
+         {raster::Isa::Scalar, raster::Isa::Sse2, raster::Isa::Avx2, raster::Isa::Avx512, raster::Isa::Simd128,
+          raster::Isa::Neon}) {
         raster::forceIsa(isa);
         if (raster::activeIsa() == isa) isas.push_back(isa);
     }
     raster::forceIsa(saved);
     return isas;
-}
-
-inline const char* isaName(raster::Isa isa) {
-    switch (isa) {
-        case raster::Isa::Scalar: return "scalar";
-        case raster::Isa::Sse2: return "sse2";
-        case raster::Isa::Avx2: return "avx2";
-        case raster::Isa::Simd128: return "simd128";
-        case raster::Isa::Neon: return "neon";
-    }
-    return "?";
 }
 
 // Restores the instruction set chosen at start-up when a test ends.

@@ -19,7 +19,7 @@
 // every instruction set timed; otherwise it prints no figures and fails.
 // The last line sums up the fastest path (the last one timed).
 //   --frames=N          frames timed per figure (default 400)
-//   --isa=scalar|sse2|avx2|neon  time only this path
+//   --isa=scalar|sse2|avx2|avx512|neon  time only this path
 //   --write-frame=PATH  renders the recorded frame once (at once), writes it
 //                       as a PPM and exits
 //   --assets=DIR        where the program's ten bitmaps are (default: beside
@@ -90,16 +90,26 @@ void writePpm(const std::vector<std::uint32_t>& color, const char* path) {
     std::fclose(file);
 }
 
+// The instruction sets timed here, in order, with their names for --isa.
+struct NamedIsa {
+    Isa isa;
+    const char* name;
+};
+constexpr NamedIsa kIsas[] = {
+    {Isa::Scalar, "scalar"}, {Isa::Sse2, "sse2"}, {Isa::Avx2, "avx2"}, {Isa::Avx512, "avx512"}, {Isa::Neon, "neon"}};
+
 const char* isaName(Isa isa) {
-    return isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "sse2" : isa == Isa::Avx2 ? "avx2" : "neon";
+    for (const NamedIsa& n : kIsas)
+        if (n.isa == isa) return n.name;
+    return "?";
 }
 
-// The micro-benchmarks' instruction sets: x86's three, or scalar and NEON.
+// The micro-benchmarks' instruction sets: x86's four, or scalar and NEON.
 void isaArgs(benchmark::internal::Benchmark* b) {
 #if defined(__aarch64__)
     b->Arg(int(Isa::Scalar))->Arg(int(Isa::Neon));
 #else
-    b->DenseRange(int(Isa::Scalar), int(Isa::Avx2));
+    for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2, Isa::Avx512}) b->Arg(int(isa));
 #endif
 }
 
@@ -253,7 +263,8 @@ bool bandedMatchesAtOnce(Frame& atOnce, Frame& banded, const char* isa) {
 
 int runFrameFigures(int frames, bool onlyOne, Isa only) {
     std::vector<Isa> isas;
-    for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2, Isa::Neon}) {
+    for (const NamedIsa& n : kIsas) {
+        const Isa isa = n.isa;
         if (onlyOne && isa != only) continue;
         raster::forceIsa(isa);
         if (raster::activeIsa() == isa) isas.push_back(isa);
@@ -322,11 +333,14 @@ int main(int argc, char** argv) {
             framePath = argv[i] + 14;
         } else if (std::strncmp(argv[i], "--isa=", 6) == 0) {
             const std::string name = argv[i] + 6;
-            if (name != "scalar" && name != "sse2" && name != "avx2" && name != "neon") {
-                std::fprintf(stderr, "--isa takes scalar, sse2, avx2 or neon\n");
+            const NamedIsa* named = nullptr;
+            for (const NamedIsa& n : kIsas)
+                if (name == n.name) named = &n;
+            if (named == nullptr) {
+                std::fprintf(stderr, "--isa takes scalar, sse2, avx2, avx512 or neon\n");
                 return 2;
             }
-            only = name == "scalar" ? Isa::Scalar : name == "sse2" ? Isa::Sse2 : name == "avx2" ? Isa::Avx2 : Isa::Neon;
+            only = named->isa;
             onlyOne = true;
             raster::forceIsa(only);
         } else if (std::strncmp(argv[i], "--frames=", 9) == 0) {

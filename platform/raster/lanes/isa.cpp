@@ -16,7 +16,17 @@ bool cpuHasAvx2() {
 #endif
 }
 
+bool cpuHasAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+    return avx512Compiled() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq");
+#else
+    return false;
+#endif
+}
+
 Isa bestIsa() {
+    if (cpuHasAvx512()) return Isa::Avx512;
     if (cpuHasAvx2()) return Isa::Avx2;
     if (simd128Compiled()) return Isa::Simd128;
     if (neonCompiled()) return Isa::Neon;
@@ -37,6 +47,7 @@ std::atomic<int>& isaSetting() {
 Isa activeIsa() { return Isa(isaSetting().load(std::memory_order_relaxed)); }
 
 void forceIsa(Isa isa) {
+    if (isa == Isa::Avx512 && !cpuHasAvx512()) isa = cpuHasAvx2() ? Isa::Avx2 : Isa::Sse2;
     if (isa == Isa::Avx2 && !cpuHasAvx2()) isa = Isa::Sse2;
     if (isa == Isa::Simd128 && !simd128Compiled()) isa = Isa::Scalar;
     if (isa == Isa::Neon && !neonCompiled()) isa = Isa::Scalar;
@@ -47,6 +58,7 @@ void forceIsa(Isa isa) {
 }
 
 ShadeFn shadeFunction(Isa isa, unsigned variant) {
+    if (isa == Isa::Avx512 && avx512Compiled()) return avx512ShadeFunction(variant);
     if (isa == Isa::Avx2 && avx2Compiled()) return avx2ShadeFunction(variant);
     if (isa == Isa::Simd128) return simd128Compiled() ? simd128ShadeFunction(variant) : scalarShadeFunction(variant);
     if (isa == Isa::Neon) return neonCompiled() ? neonShadeFunction(variant) : scalarShadeFunction(variant);
