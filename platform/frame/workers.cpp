@@ -1,6 +1,9 @@
 // The worker pool. One job at a time: the caller publishes it under the lock,
-// the helpers and the caller take indices from a shared counter, and the
-// caller waits until every helper has left the job.
+// the helpers and the caller take indices from a shared counter. Once the
+// caller runs out of indices it closes the job and waits only for the helpers
+// inside it: a helper the scheduler has not run yet (on a busy machine, or
+// still waking) stays out instead of holding the caller up, which has already
+// done its share of the work.
 #include "frame/workers.h"
 
 namespace frame {
@@ -32,11 +35,13 @@ void Workers::helperLoop(int slot) {
             wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
             if (stopping_) return;
             seen = generation_;
+            if (!open_) continue;  // it ended before this helper came
+            ++inside_;
         }
         work(slot);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (--busy_ == 0) done_.notify_one();
+            if (--inside_ == 0 && !open_) done_.notify_one();
         }
     }
 }
@@ -53,13 +58,15 @@ void Workers::forEach(int count, Task task, void* context) {
         context_ = context;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        busy_ = int(helpers_.size());
+        open_ = true;
         ++generation_;
     }
     wake_.notify_all();
     work(0);
+    // Every index is taken; those taken by helpers may still run.
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
+    open_ = false;
+    done_.wait(lock, [&] { return inside_ == 0; });
 }
 
 }  // namespace frame

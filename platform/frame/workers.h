@@ -37,7 +37,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::uint64_t generation_ = 0;  // counts jobs; guarded by mutex_
-    int busy_ = 0;                  // helpers still in the current job; guarded by mutex_
+    bool open_ = false;             // helpers may still join the current job; guarded by mutex_
+    int inside_ = 0;                // helpers in the current job; guarded by mutex_
     bool stopping_ = false;         // guarded by mutex_
     // The current job: written under mutex_ before the helpers wake.
     Task task_ = nullptr;

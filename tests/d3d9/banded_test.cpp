@@ -2,11 +2,14 @@
 // scenes of draws, states, textures, clears, background copies, locks and
 // read-backs in the middle of frames must give the same pixels bit for bit
 // with 1, 2, 3 and 8 worker threads.
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "d3d9/hook.h"
 #include "frame/counts.h"
+#include "frame/workers.h"
 #include "draw_helpers.h"
 
 namespace d3dtest {
@@ -196,6 +199,40 @@ TEST_F(BandedDeviceTest, ScenesDrawSomething) {
     std::size_t distinct = 0;
     for (std::size_t i = 1; i < frames.back().size(); ++i) distinct += frames.back()[i] != frames.back()[0];
     EXPECT_GT(distinct, frames.back().size() / 4);
+}
+
+// The pool behind the bands: every index of a job runs once, on a slot of
+// its own thread, and all of them have returned when forEach does, job after
+// job, whether the helpers get there in time or not (a helper held up by a
+// yield must neither run an index twice nor reach into the next job).
+TEST(WorkersTest, EveryIndexRunsOnceAndHasReturnedWhenTheJobEnds) {
+    struct Job {
+        std::atomic<int> calls[64];
+        std::atomic<int> badSlots{0};
+        int threads = 0;
+    };
+    for (int threads : {1, 2, 3, 8}) {
+        frame::Workers workers(threads);
+        ASSERT_EQ(workers.threads(), threads);
+        for (int round = 0; round < 200; ++round) {
+            Job job;
+            job.threads = threads;
+            for (std::atomic<int>& c : job.calls) c.store(0);
+            const int count = 1 + round % 64;
+            workers.forEach(
+                count,
+                [](void* context, int index, int slot) {
+                    Job& j = *static_cast<Job*>(context);
+                    if (slot < 0 || slot >= j.threads) j.badSlots.fetch_add(1);
+                    if (index % 5 == 0) std::this_thread::yield();
+                    j.calls[index].fetch_add(1);
+                },
+                &job);
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ(job.calls[i].load(), i < count ? 1 : 0) << threads << " threads, round " << round;
+            ASSERT_EQ(job.badSlots.load(), 0);
+        }
+    }
 }
 
 }  // namespace
