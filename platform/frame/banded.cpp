@@ -5,7 +5,6 @@
 #include "frame/rects.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace frame {
 
@@ -17,8 +16,6 @@ BandedFrame::BandedFrame(const Setup& setup) : Frame(setup), workers_(setup.thre
     redraws_.forgetAll(bins_);
     geometry_.assign(std::size_t(bins_.bandCount()), DrawGeometry());
     changed_.reserve(std::size_t(bins_.bandCount()));
-    bandCost_.assign(std::size_t(bins_.bandCount()), 0);
-    order_.reserve(std::size_t(bins_.bandCount()));
 }
 
 raster::Result BandedFrame::draw(raster::Context&, const raster::DrawState& state, const raster::VertexStream& stream,
@@ -129,34 +126,10 @@ int BandedFrame::chooseRedraws(int* hidden) {
     return kept;
 }
 
-// The workers take bands in turn from one counter, so the last band taken
-// decides when the frame ends: taken largest first, the bands leave a short
-// one for last and the threads finish close together. A band costs about
-// what it cost the frame before (the scene moves little between frames); a
-// band not drawn before counts as costliest. The order changes no pixel:
-// bands are independent.
-void BandedFrame::orderRedraws() {
-    order_.clear();
-    for (int i = 0; i < redraws_.count(); ++i) order_.push_back(i);
-    if (workers_.threads() == 1) return;
-    // std::sort, which needs no memory of its own; ties keep the band order.
-    std::sort(order_.begin(), order_.end(), [this](int a, int b) {
-        std::int64_t costA = bandCost_[std::size_t(redraws_[a].band)];
-        std::int64_t costB = bandCost_[std::size_t(redraws_[b].band)];
-        if (costA == 0) costA = INT64_MAX;
-        if (costB == 0) costB = INT64_MAX;
-        return costA != costB ? costA > costB : a < b;
-    });
-}
-
 void BandedFrame::drawRedraw(void* self, int index, int) {
-    BandedFrame& frame = *static_cast<BandedFrame*>(self);
-    const Redraw& r = frame.redraws_[frame.order_[std::size_t(index)]];
-    const auto start = std::chrono::steady_clock::now();
+    const BandedFrame& frame = *static_cast<const BandedFrame*>(self);
+    const Redraw& r = frame.redraws_[index];
     frame.bins_.execute(r.band, r.rect, r.byRows ? &r.rows : nullptr);
-    // Each band is written by the one thread that draws it.
-    frame.bandCost_[std::size_t(r.band)] = std::max<std::int64_t>(
-        1, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 void BandedFrame::doFlush() {
@@ -165,7 +138,6 @@ void BandedFrame::doFlush() {
     if (!bins_.pending()) return;
     int hidden = 0;
     const int kept = chooseRedraws(&hidden);
-    orderRedraws();
     workers_.forEach(redraws_.count(), drawRedraw, this);
     countBands(redraws_.count(), kept, hidden);
     bins_.reset();

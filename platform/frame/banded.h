@@ -20,7 +20,6 @@
 #include "frame/redraw.h"
 #include "frame/workers.h"
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -75,9 +74,6 @@ private:
     static void setUpDraw(void* self, int index, int slot);
     // Chooses the bands to draw and returns how many were kept.
     int chooseRedraws(int* hidden);
-    // Puts the chosen bands in the order the workers take them: the costliest
-    // first, by what each took to draw last time.
-    void orderRedraws();
     static void drawRedraw(void* self, int index, int slot);
 
     std::vector<Handed> handed_;
@@ -98,8 +94,6 @@ private:
     BandRecord record_;  // the band's new record, while it is chosen
     Workers workers_;
     std::vector<RowRange> changed_;
-    std::vector<std::int64_t> bandCost_;  // per band: nanoseconds its last drawing took
-    std::vector<int> order_;              // redraws by falling cost
 };
 
 }  // namespace frame
