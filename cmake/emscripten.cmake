@@ -17,6 +17,14 @@ include(${QUOREL_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
 set(QUOREL_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where node finds the modules emscripten's tools need")
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${QUOREL_NODE_PATH})
 
+# Every object for the browsers the page needs anyway (WebAssembly SIMD, for
+# the rasterizer's lanes): vector instructions wherever the compiler finds a
+# use (clears, copies, the frame's conversion to the canvas), memory.copy and
+# memory.fill for memcpy and memset, and float-to-int conversions without
+# the range checks that keep them from trapping.
+string(APPEND CMAKE_C_FLAGS_INIT " -msimd128 -mbulk-memory -mnontrapping-fptoint -msign-ext")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -msimd128 -mbulk-memory -mnontrapping-fptoint -msign-ext")
+
 # The threaded page (preset web-threads): every object compiled for shared
 # memory, so that the device's workers run in Web Workers beside the page.
 # Such a module needs a cross-origin isolated page; the page picks it only

@@ -14,6 +14,7 @@
 #include "raster/pipeline.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #if defined(__GNUC__)
@@ -45,6 +46,29 @@ struct TexelAxis {
         const F fraction = clamped - S::toFloat(S::floorToInt(clamped));
         return S::truncate(S::min(fraction * size, lastIndex));
     }
+};
+
+// Two conversions a lane set may do in fewer steps than its general
+// roundToInt (the WebAssembly one, whose float-to-int conversion takes
+// several instructions to give x86's results): a value already clamped to
+// +-2^22, and the colour channels on their way to packColor. Lane sets
+// without them use the general forms, which these must equal bit for bit.
+template <class S, class = void>
+struct Rounding {
+    using F = typename S::F;
+    using I = typename S::I;
+    // roundToInt(a) for an a within +-2^22 (not NaN).
+    static RASTER_ALWAYS_INLINE I small(F a) { return S::roundToInt(a); }
+    static RASTER_ALWAYS_INLINE I packColor(F b, F g, F r, I a) {
+        return S::packColor(S::roundToInt(b), S::roundToInt(g), S::roundToInt(r), a);
+    }
+};
+template <class S>
+struct Rounding<S, std::void_t<decltype(&S::roundSmall), decltype(&S::packRoundedColor)>> {
+    using F = typename S::F;
+    using I = typename S::I;
+    static RASTER_ALWAYS_INLINE I small(F a) { return S::roundSmall(a); }
+    static RASTER_ALWAYS_INLINE I packColor(F b, F g, F r, I a) { return S::packRoundedColor(b, g, r, a); }
 };
 
 // Lanes where `value (op) reference` holds, for a comparison resolved once
@@ -181,7 +205,7 @@ private:
     RASTER_ALWAYS_INLINE bool testDepth(Group& g) const {
         g.depthOld = g.depthNew = S::splatI(0);
         if constexpr (kDepth) {
-            g.depthNew = S::roundToInt(S::min(S::max(plane(g, kPlaneDepth), zero), depthMax));
+            g.depthNew = Rounding<S>::small(S::min(S::max(plane(g, kPlaneDepth), zero), depthMax));
             g.depthOld = S::loadDepth(g.depth);
             g.mask = g.mask & (kPlain ? S::andNot(S::greater(g.depthNew, g.depthOld), allLanes)
                                       : depthCompare(g.depthNew, g.depthOld));
@@ -246,7 +270,7 @@ private:
     RASTER_ALWAYS_INLINE bool testAlpha(Group& g) const {
         if constexpr (kAlphaTest) {
             const I alpha8 =
-                kTexelAlpha ? S::shiftRight(g.texel, 24) : S::roundToInt(S::min(S::max(g.a, zero), c255));
+                kTexelAlpha ? S::shiftRight(g.texel, 24) : Rounding<S>::small(S::min(S::max(g.a, zero), c255));
             g.mask = g.mask & alphaCompare(alpha8, alphaRef);
             if (!S::any(g.mask)) return false;
         }
@@ -296,7 +320,7 @@ private:
 
     // Packs and stores under the lane mask and the colour write mask.
     RASTER_ALWAYS_INLINE void writeColor(Group& g) const {
-        I packed = S::packColor(S::roundToInt(g.b), S::roundToInt(g.g), S::roundToInt(g.r), g.alphaOut);
+        I packed = Rounding<S>::packColor(g.b, g.g, g.r, g.alphaOut);
         // Without blending the old colour is only read where some of it
         // stays: a partial group or a partial write mask.
         if (!kBlend && fullWrite && S::all(g.mask)) {

@@ -18,12 +18,16 @@
 #include <random>
 
 // The vector lane sets built into this program without extra flags (the
-// AVX2 and WebAssembly ones need their own; the scene comparisons cover them).
+// AVX2 one needs its own; the scene comparisons cover it).
 #if defined(__SSE2__)
 #include "raster/lanes/simd_sse2.h"
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
 #include "raster/lanes/simd_neon.h"
+#endif
+#if defined(__wasm_simd128__)
+#include "raster/lanes/simd_wasm.h"
+#include "raster/pixel_impl.h"
 #endif
 
 namespace {
@@ -237,7 +241,7 @@ TEST(PlainVariants, MatchTheGeneralLoopsBitForBit) {
 // where instruction sets disagree by themselves: NaN, infinities, the edges
 // of the int32 range, halfway cases, signed zeros, denormals, channels and
 // depths out of range. The pixel loops rely on exactly these semantics.
-#if defined(__SSE2__) || (defined(__aarch64__) && defined(__ARM_NEON))
+#if defined(__SSE2__) || (defined(__aarch64__) && defined(__ARM_NEON)) || defined(__wasm_simd128__)
 template <class S>
 class LaneOperations : public ::testing::Test {};
 
@@ -246,6 +250,8 @@ using VectorLaneSets = ::testing::Types<
     raster::simd_sse2::Lanes
 #elif defined(__aarch64__) && defined(__ARM_NEON)
     raster::simd_neon::Lanes
+#elif defined(__wasm_simd128__)
+    raster::simd_wasm::Lanes
 #endif
     >;
 
@@ -317,6 +323,44 @@ TYPED_TEST(LaneOperations, FloatConversionsAndMinMaxMatchTheScalarReference) {
         }
     }
 }
+
+#if defined(__wasm_simd128__)
+// The shortcuts the WebAssembly lane set takes for the pixel loops'
+// roundings (the clamped depth and alpha, the colour channels) against its
+// general forms.
+TYPED_TEST(LaneOperations, RoundingShortcutsMatchTheGeneralConversions) {
+    using S = TypeParam;
+    using Fast = raster::Rounding<S>;
+    constexpr int W = S::kWidth;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Within +-2^22: halfway cases, both ends, and the depth and alpha ranges.
+    std::vector<float> small = {0.0f, -0.0f, 0.5f, 1.5f, 2.5f, -0.5f, -2.5f, 0.49999997f, 254.5f, 255.5f,
+                                65534.5f, 65535.0f, 4194303.5f, -4194303.5f, 4194304.0f, -4194304.0f, 1e-30f, 3.75f};
+    while (small.size() % W) small.push_back(0.25f);
+    for (std::size_t i = 0; i < small.size(); i += W) {
+        const typename S::F a = loadFloats<S>(&small[i]);
+        const auto fast = ints<S>(Fast::small(a)), general = ints<S>(S::roundToInt(a));
+        for (int lane = 0; lane < W; ++lane) EXPECT_EQ(fast[lane], general[lane]) << small[i + lane];
+    }
+    // Channels anywhere: out of range, NaN, infinities, around 0 and 255.
+    std::vector<float> channels = {nan, -nan, inf, -inf, 2147483648.0f, 2147483520.0f, -2147483648.0f, 4e9f,
+                                   -4e9f, -0.5f, -0.6f, -1.0f, 0.5f, 1.5f, 127.5f, 128.5f, 254.5f, 254.50002f,
+                                   255.0f, 255.49998f, 255.5f, 256.0f, 1e7f, 3.7f};
+    while (channels.size() % W) channels.push_back(0.25f);
+    for (std::size_t i = 0; i < channels.size(); i += W) {
+        const typename S::F a = loadFloats<S>(&channels[i]);
+        // The channels rotated, so each value meets the others in a pixel.
+        std::vector<float> other(W);
+        for (int lane = 0; lane < W; ++lane) other[lane] = channels[(i + lane + 7) % channels.size()];
+        const typename S::F b = loadFloats<S>(other.data());
+        const typename S::I alpha = S::splatI(200);
+        const auto fast = ints<S>(Fast::packColor(a, b, a, alpha));
+        const auto general = ints<S>(S::packColor(S::roundToInt(a), S::roundToInt(b), S::roundToInt(a), alpha));
+        for (int lane = 0; lane < W; ++lane)
+            EXPECT_EQ(fast[lane], general[lane]) << channels[i + lane] << " and " << other[lane];
+    }
+}
+#endif
 
 TYPED_TEST(LaneOperations, IntegerOperationsMatchTheScalarReference) {
     using S = TypeParam;

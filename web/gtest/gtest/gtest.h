@@ -1,7 +1,8 @@
 // A small stand-in for GoogleTest, enough to build the rasterizer's
 // comparison tests (tests/raster) for the page, where GoogleTest itself is
-// not available: TEST, the EXPECT_/ASSERT_ comparisons with streamed
-// messages, SCOPED_TRACE and GTEST_SKIP. main() runs every test and ends with
+// not available: TEST, typed tests (TYPED_TEST over ::testing::Types), the
+// EXPECT_/ASSERT_ comparisons with streamed messages, SCOPED_TRACE and
+// GTEST_SKIP. main() runs every test and ends with
 // "N passed, N failed, N skipped"; the exit code is 1 when any failed.
 #pragma once
 
@@ -109,6 +110,7 @@ public:
         out << file << ":" << line << ": " << value;
         traces().push_back(out.str());
     }
+    ScopedTrace(const char* file, int line, const Message& message) : ScopedTrace(file, line, message.str()) {}
     ~ScopedTrace() { traces().pop_back(); }
     ScopedTrace(const ScopedTrace&) = delete;
     ScopedTrace& operator=(const ScopedTrace&) = delete;
@@ -129,13 +131,41 @@ inline int runAll() {
     return failed == 0 ? 0 : 1;
 }
 
+template <class T>
+struct TypeTag {
+    using type = T;
+};
+template <template <class...> class List, class... T, class F>
+void forEachType(List<T...>, F run) {
+    (run(TypeTag<T>{}), ...);
+}
+
 }  // namespace gtest_shim
+
+namespace testing {
+template <class... T>
+struct Types {};
+class Test {};
+using ::gtest_shim::Message;
+}  // namespace testing
 
 #define TEST(suite, name)                                                                          \
     static void suite##_##name##_body();                                                           \
     static const ::gtest_shim::Registrar suite##_##name##_registrar(#suite, #name,                 \
                                                                      &suite##_##name##_body);      \
     static void suite##_##name##_body()
+
+// A typed test runs its body once per type of its suite's list, as one test.
+#define TYPED_TEST_SUITE(suite, types) using suite##_shim_types = types
+#define TYPED_TEST(suite, name)                                                                    \
+    template <class TypeParam>                                                                     \
+    static void suite##_##name##_typed();                                                          \
+    TEST(suite, name) {                                                                            \
+        ::gtest_shim::forEachType(suite##_shim_types{},                                            \
+                                  [](auto tag) { suite##_##name##_typed<typename decltype(tag)::type>(); }); \
+    }                                                                                              \
+    template <class TypeParam>                                                                     \
+    static void suite##_##name##_typed()
 
 #define GTEST_SHIM_COMPARE_(a, b, op, onFailure)                                                   \
     if ((a)op(b)) {                                                                                \
