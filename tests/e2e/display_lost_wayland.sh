@@ -129,8 +129,9 @@ now_ms() {
 }
 
 # Ends process $2 with signal $1 and waits for it; then the demo must end
-# within 1 s of that without using CPU meanwhile, with exit code 0. $3 says
-# what happened, for the messages.
+# within 3 s of that without using CPU meanwhile, with exit code 0. $3 says
+# what happened, for the messages. (The margin is for a machine busy with
+# other builds, where the scheduler alone has kept it waiting over a second.)
 stop_expect_end() {
   local signal=$1 pid=$2 what=$3 gone first now
   kill -"$signal" "$pid"
@@ -144,7 +145,7 @@ stop_expect_end() {
     if [ -n "$first" ] && [ -n "$now" ] && [ "$now" -gt $((first + 3)) ]; then
       fail "$what: the demo used $((now - first)) ticks of CPU afterwards"
     fi
-    [ $(($(now_ms) - gone)) -le 1000 ] || fail "$what: the demo was still running 1 s later"
+    [ $(($(now_ms) - gone)) -le 3000 ] || fail "$what: the demo was still running 3 s later"
     sleep 0.05
   done
   local code
