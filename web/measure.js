@@ -10,8 +10,12 @@
 //   fps         frames the page showed per second
 //   first       ms from navigation to the first frame on the page
 // The pages are measured in turns (rounds), and the medians are printed with
-// the ratios to the references.
-//   node web/measure.js [--seconds 8] [--rounds 3] [--no-isolation] [--also NAME=DIR]...
+// the ratios to the references. Each page settles first: for its first
+// seconds the browser compiles the demo's WebAssembly again in the
+// background, function by function as each gets hot, with its optimizing
+// compiler (about 1.6 ms per frame from 2 to 5 s after the first frame on
+// the 2-core machine): start-up work, not what a frame costs.
+//   node web/measure.js [--seconds 8] [--rounds 3] [--settle 8] [--no-isolation] [--also NAME=DIR]...
 // QUOREL_WEB_BIN names the built pages (default build-web/bin); --also adds
 // the demo's page built into DIR (another build, to compare) as page NAME.
 'use strict';
@@ -47,8 +51,8 @@ function groupCpuSeconds(group) {
 }
 
 // Measures one page in a fresh Chromium: waits for its first frame, lets it
-// settle for 3 s, then measures for `seconds`.
-async function measurePage(base, page, seconds) {
+// settle for `settle` seconds, then measures for `seconds`.
+async function measurePage(base, page, seconds, settle) {
   const browser = await launchBrowser('chromium');
   try {
     const tab = await browser.newPage();
@@ -57,7 +61,7 @@ async function measurePage(base, page, seconds) {
     await tab.waitForFunction(`(() => { const c = ${counter}; return c && c.framesShown > 0; })()`,
                               {timeout: 60000, polling: 50});
     // The browser's own start-up work goes on for a few seconds.
-    await new Promise((resolve) => setTimeout(resolve, 3000));
+    await new Promise((resolve) => setTimeout(resolve, settle * 1000));
     const group = browser.process().pid;
     const read = async () => ({
       shown: await tab.evaluate(`(${counter}).framesShown`),
@@ -93,7 +97,7 @@ function median(values) {
 
 // Measures every page `rounds` times, in turns; resolves to the medians by
 // page name.
-async function measure({seconds = 8, rounds = 3, isolate = true, pages = Object.keys(kPages), also = {},
+async function measure({seconds = 8, rounds = 3, settle = 8, isolate = true, pages = Object.keys(kPages), also = {},
                         log = () => {}} = {}) {
   const servers = {
     bin: await serve(kBinDir, 0, {isolate}),
@@ -111,7 +115,7 @@ async function measure({seconds = 8, rounds = 3, isolate = true, pages = Object.
   try {
     for (let round = 0; round < rounds; ++round) {
       for (const name of pages) {
-        const s = await measurePage(base, known[name], seconds);
+        const s = await measurePage(base, known[name], seconds, settle);
         log(`round ${round + 1} ${name}: ${format(s)}`);
         samples[name].push(s);
       }
@@ -143,6 +147,7 @@ if (require.main === module) {
   };
   const seconds = option('--seconds', 8);
   const rounds = option('--rounds', 3);
+  const settle = option('--settle', 8);
   const isolate = !args.includes('--no-isolation');
   const also = {};
   args.forEach((a, i) => {
@@ -151,8 +156,8 @@ if (require.main === module) {
       also[name] = path.resolve(dir);
     }
   });
-  measure({seconds, rounds, isolate, also, log: (line) => console.log(line)}).then((r) => {
-    console.log(`medians of ${rounds} rounds of ${seconds} s${isolate ? '' : ', served without isolation'}:`);
+  measure({seconds, rounds, settle, isolate, also, log: (line) => console.log(line)}).then((r) => {
+    console.log(`medians of ${rounds} rounds of ${seconds} s after ${settle} s${isolate ? '' : ', served without isolation'}:`);
     for (const [name, s] of Object.entries(r)) console.log(`  ${name.padEnd(6)} ${format(s)}`);
     const ratio = (a, b) => (a / b).toFixed(2);
     for (const name of Object.keys(also)) {

@@ -18,7 +18,9 @@ class QuorelPage {
     this.caption = root.querySelector('.caption');
     this.status = root.querySelector('.status');
     this.dialog = document.querySelector('dialog.message');
-    this.context = this.canvas.getContext('2d');
+    // Opaque: the frames are, and the browser then composites the canvas
+    // without blending it over the page.
+    this.context = this.canvas.getContext('2d', {alpha: false});
     this.scratch = null;  // for frames of another size than the canvas
     this.image = null;    // the program's frame, as the canvas takes it
     this.events = [];
@@ -143,19 +145,38 @@ function quorelThreads() {
   return Math.max(1, Math.min(16, navigator.hardwareConcurrency || 1));
 }
 
-// Starts fetching the program that quorelLoadProgram(name) will load and
-// its bitmaps at once, beside the page's scripts rather than after them.
+// Starts fetching the program that quorelLoadProgram(name) will load, its
+// script and bitmaps, beside the page's scripts rather than after them, and
+// compiles its module as it arrives (the program's script, once it runs,
+// instantiates that module: quorelModule). A preload must be requested as
+// the later request is (the script without CORS, the bitmaps with it), or
+// the browser fetches the file twice.
+let quorelEarlyModule = null;  // {url, module: a promise of the module, or of null}
 function quorelPreload(name) {
   const file = quorelThreads() > 1 ? name + '-mt' : name;
-  for (const [extension, type] of [['.wasm', 'application/wasm'], ['.data', '']]) {
+  for (const [extension, as] of [['.js', 'script'], ['.data', 'fetch']]) {
     const link = document.createElement('link');
     link.rel = 'preload';
-    link.as = 'fetch';
-    link.crossOrigin = 'anonymous';
-    if (type) link.type = type;
+    link.as = as;
+    if (as === 'fetch') link.crossOrigin = 'anonymous';
     link.href = file + extension;
     document.head.appendChild(link);
   }
+  const url = new URL(file + '.wasm', document.baseURI).href;
+  // A build that is not there (the threaded one, say) is loaded otherwise.
+  quorelEarlyModule = {url, module: quorelCompile(url).catch(() => null)};
+}
+
+// Compiles the module at url while it downloads; a server that sends it
+// under another type than application/wasm gets it compiled once fetched.
+function quorelCompile(url) {
+  const fetchModule = () => fetch(url, {credentials: 'same-origin'}).then((response) => {
+    if (!response.ok) throw new Error(`${url}: ${response.status}`);
+    return response;
+  });
+  const whole = () => fetchModule().then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+  if (typeof WebAssembly.compileStreaming !== 'function') return whole();
+  return WebAssembly.compileStreaming(fetchModule()).catch(whole);
 }
 
 // Loads a program's script: NAME-mt.js where threads are possible and that
@@ -183,6 +204,22 @@ function quorelModule(page, extra) {
     onAbort: (what) => page && page.setState('failed', 'The demo stopped: ' + what),
     onExit: () => page && page.programEnded(),
   }, extra || {});
+  // The program's script instantiates the module compiled since
+  // quorelPreload where it is the same build; else it compiles its own.
+  if (quorelEarlyModule && !module.instantiateWasm) {
+    module.instantiateWasm = (imports, receive) => {
+      const script = document.currentScript ? document.currentScript.src : '';
+      const url = new URL(script.replace(/\.js([?#].*)?$/, '.wasm'), document.baseURI).href;
+      const early = url === quorelEarlyModule.url ? quorelEarlyModule.module : Promise.resolve(null);
+      early.then((compiled) => compiled || quorelCompile(url))
+        .then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
+        .catch((error) => {
+          console.error(error);
+          if (module.onAbort) module.onAbort(String(error));
+        });
+      return {};  // the exports come later, through receive
+    };
+  }
   // ENV exists only in a program that reads its environment.
   module.preRun.push(() => {
     // PThread exists only in the threaded build.

@@ -10,7 +10,7 @@ const {measure} = require('../measure.js');
 const {kEngine} = require('./browser.js');
 
 test('the demo\'s page shows a frame at every animation frame', {skip: kEngine !== 'chromium' && 'the measure drives Chromium'}, async () => {
-  const r = await measure({seconds: 3, rounds: 2, log: (line) => console.log(line)});
+  const r = await measure({seconds: 3, rounds: 2, settle: 3, log: (line) => console.log(line)});
   for (const [name, s] of Object.entries(r)) {
     for (const key of ['cpu', 'task', 'script', 'fps', 'first']) {
       assert.ok(Number.isFinite(s[key]) && s[key] >= 0, `${name} ${key}: ${s[key]}`);
