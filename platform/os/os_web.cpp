@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "os/backend.h"
@@ -113,7 +115,9 @@ struct WebState {
     bool windowOpen = false;
     int clientWidth = 0;
     int clientHeight = 0;
-    std::vector<std::uint32_t> rgba;  // the frame in the canvas's byte order (RGBA in memory)
+    // The frame in the canvas's byte order (RGBA in memory). Not cleared when
+    // made: the first present of a size converts every row into it.
+    std::unique_ptr<std::uint32_t[]> rgba;
     int rgbaWidth = 0;
     int rgbaHeight = 0;
     std::vector<RowRange> rows;       // the ranges handed to the page
@@ -212,6 +216,12 @@ void toCanvasOrder(const std::uint32_t* in, std::uint32_t* out, int count) {
     }
 }
 
+// Lets the browser run until it has shown a frame since the previous present.
+void waitForNextFrame() {
+    if (web_frames_shown() == g_web.framesAtLastPresent) web_wait_frame();
+    g_web.framesAtLastPresent = web_frames_shown();
+}
+
 // Puts the rows that changed on the canvas (converted into a frame buffer
 // kept from one present to the next), then lets the browser run until it
 // has shown a frame since the previous present: at most one present per
@@ -222,9 +232,13 @@ void webPresent(const std::uint32_t* pixels, int width, int height, int pitchPix
     const RowRange all = {0, height};
     if (width != g_web.rgbaWidth || height != g_web.rgbaHeight) {
         // A new size: the page has nothing of this frame yet.
-        g_web.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        g_web.rgbaWidth = width;
-        g_web.rgbaHeight = height;
+        g_web.rgba.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
+        g_web.rgbaWidth = g_web.rgba ? width : 0;
+        g_web.rgbaHeight = g_web.rgba ? height : 0;
+        if (!g_web.rgba) {  // out of memory: nothing shown, as a lost frame, but the page still gets its turn
+            waitForNextFrame();
+            return;
+        }
         changed = nullptr;
     }
     if (changed == nullptr) {
@@ -239,14 +253,13 @@ void webPresent(const std::uint32_t* pixels, int width, int height, int pitchPix
         if (top >= bottom) continue;
         for (int y = top; y < bottom; ++y)
             toCanvasOrder(pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels,
-                          g_web.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width);
+                          g_web.rgba.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width);
         g_web.rows[count++] = {top, bottom};
     }
     static_assert(sizeof(RowRange) == 2 * sizeof(int), "the page reads the ranges as pairs of ints");
-    web_show_rows(reinterpret_cast<const std::uint8_t*>(g_web.rgba.data()), width, height,
+    web_show_rows(reinterpret_cast<const std::uint8_t*>(g_web.rgba.get()), width, height,
                   reinterpret_cast<const int*>(g_web.rows.data()), count);
-    if (web_frames_shown() == g_web.framesAtLastPresent) web_wait_frame();
-    g_web.framesAtLastPresent = web_frames_shown();
+    waitForNextFrame();
 }
 
 void webMessageBox(const char* text, const char* caption, bool warningIcon, void (*pump)(void* ctx), void* ctx) {
