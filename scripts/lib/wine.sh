@@ -36,3 +36,23 @@ quorel_start_xvfb() {
   fi
   export DISPLAY=":$n"
 }
+
+# For a script that runs Windows programs and is done with them when it
+# exits: a scratch directory (QUOREL_WINE_WORK) with a private Xvfb and a
+# fresh Wine prefix in it, whose server keeps running from one program to the
+# next instead of starting and stopping with each. Everything is stopped and
+# removed when the script exits.
+quorel_wine_session() {
+  QUOREL_WINE_WORK=$(mktemp -d)
+  QUOREL_XVFB_PID=""
+  trap quorel_end_wine_session EXIT
+  quorel_start_xvfb "$QUOREL_WINE_WORK"
+  quorel_wine_prefix "$QUOREL_WINE_WORK/prefix"
+  wineserver --persistent
+}
+
+quorel_end_wine_session() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver --kill >/dev/null 2>&1 || true; fi
+  if [ -n "$QUOREL_XVFB_PID" ]; then kill "$QUOREL_XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$QUOREL_WINE_WORK"
+}

@@ -31,21 +31,10 @@ done
   { echo "$linux_bin lacks quorel-capture or quorel-image-compare" >&2; exit 2; }
 [ -f "$windows_bin/quorel-capture.exe" ] || { echo "$windows_bin lacks quorel-capture.exe" >&2; exit 2; }
 
-work=$(mktemp -d)
-QUOREL_XVFB_PID=""
-cleanup() {
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver --kill >/dev/null 2>&1 || true; fi
-  if [ -n "$QUOREL_XVFB_PID" ]; then kill "$QUOREL_XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-quorel_start_xvfb "$work"
 start=$(date +%s)
-quorel_wine_prefix "$work/prefix"
-echo "Wine prefix made in $(( $(date +%s) - start )) s ($(wine --version))"
-# One server for every run, instead of one started and stopped per case.
-wineserver --persistent
+quorel_wine_session
+work=$QUOREL_WINE_WORK
+echo "Xvfb and a Wine prefix made in $(( $(date +%s) - start )) s ($(wine --version))"
 
 mkdir "$work/run" "$work/out"
 cp "$windows_bin/quorel-capture.exe" "$linux_bin"/*.bmp "$work/run/"

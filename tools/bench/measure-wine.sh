@@ -28,18 +28,8 @@ done
 [ -x "$linux_bin/quorel-bench" ] || { echo "measure-wine: $linux_bin lacks quorel-bench" >&2; exit 1; }
 [ -f "$windows_bin/quorel-bench.exe" ] || { echo "measure-wine: $windows_bin lacks quorel-bench.exe" >&2; exit 1; }
 
-work=$(mktemp -d)
-QUOREL_XVFB_PID=""
-cleanup() {
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver --kill >/dev/null 2>&1 || true; fi
-  if [ -n "$QUOREL_XVFB_PID" ]; then kill "$QUOREL_XVFB_PID" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-quorel_start_xvfb "$work"
-quorel_wine_prefix "$work/prefix"
-wineserver --persistent
+quorel_wine_session
+work=$QUOREL_WINE_WORK
 mkdir "$work/run"
 cp "$windows_bin/quorel-bench.exe" "$linux_bin"/*.bmp "$work/run/"
 
