@@ -33,6 +33,7 @@
 #include "app/app.h"
 #include "common/stats.h"
 #include "common/headless.h"
+#include "common/shell_window.h"
 #include "common/options.h"
 #include "graphics/graphics.h"
 #include "render/render.h"
@@ -159,21 +160,6 @@ void printUsage() {
 int optionError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
     return 2;
-}
-
-// The shell's window, with the outer size that gives the wanted client area.
-void createWindow(int clientWidth, int clientHeight) {
-    const HINSTANCE instance = GetModuleHandleA(nullptr);
-    RegisterWindowClass(instance);
-    int outerWidth = 0;
-    int outerHeight = 0;
-    tools::outerSizeForClient(clientWidth, clientHeight, &outerWidth, &outerHeight);
-    // Only the size differs from CreateAppWindow.
-    mainWindow = CreateWindowExA(WS_EX_LEFT, kWindowClassName, kWindowCaption,
-                                 WS_OVERLAPPEDWINDOW, 100, 100, outerWidth, outerHeight,
-                                 GetDesktopWindow(), nullptr, instance, nullptr);
-    ShowWindow(mainWindow, SW_SHOWDEFAULT);
-    UpdateWindow(mainWindow);
 }
 
 // Dispatches what is waiting, as the message loop does between frames; false
@@ -320,7 +306,7 @@ int main(int argc, char** argv) {
     setup.unpacedPresent = true;
     tools::prepareHeadless(setup);
 
-    createWindow(options.width, options.height);
+    tools::createShellWindow(options.width, options.height);
     bool running = SUCCEEDED(InitDirect3D()) && SUCCEEDED(CreateGeometry());
     // Later start-up failures are reported and post the quit request.
     running = running && pumpMessages();

@@ -27,6 +27,7 @@
 #include "common/headless.h"
 #include "common/image.h"
 #include "common/options.h"
+#include "common/shell_window.h"
 #include "graphics/graphics.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -83,15 +84,6 @@ int failure(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     Shutdown();
     return 1;
-}
-
-// The window as the shell's InitWindow makes it, but without its timer.
-void createWindow() {
-    const HINSTANCE instance = GetModuleHandleA(nullptr);
-    RegisterWindowClass(instance);
-    CreateAppWindow(instance);
-    ShowWindow(mainWindow, SW_SHOWDEFAULT);
-    UpdateWindow(mainWindow);
 }
 
 // The message loop of the shell, stopped after the options' frames, with the
@@ -168,7 +160,7 @@ int main(int argc, char** argv) {
     setup.unpacedPresent = true;
     tools::prepareHeadless(setup);
 
-    createWindow();
+    tools::createShellWindow();
     // The start-up routines report their own failures to the user (in a
     // message box, echoed on standard error by the stand-in).
     if (FAILED(InitDirect3D())) return failure("start-up failed: no Direct3D device");

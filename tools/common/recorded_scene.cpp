@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "common/headless.h"
+#include "common/shell_window.h"
 #include "graphics/graphics.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -239,15 +240,6 @@ std::filesystem::path besideProgram() {
     return exe.parent_path();
 }
 
-// The window as the shell's InitWindow makes it, but without its timer.
-void createWindow() {
-    const HINSTANCE instance = GetModuleHandleA(nullptr);
-    RegisterWindowClass(instance);
-    CreateAppWindow(instance);
-    ShowWindow(mainWindow, SW_SHOWDEFAULT);
-    UpdateWindow(mainWindow);
-}
-
 // The shell's message loop for the setup's frames, with each frame's keys
 // handed over just before it and the clock moved on after it; false when the
 // program quit first.
@@ -309,7 +301,7 @@ bool recordProgramFrames(const RecordSetup& setup, std::vector<RecordedFrame>* f
         return std::unique_ptr<frame::Frame>(new FrameRecorder(frameSetup, std::move(made), recording));
     });
 
-    createWindow();
+    tools::createShellWindow();
     bool ok = false;
     if (FAILED(InitDirect3D()))
         *error = "the program's start-up failed: no Direct3D device (are the bitmaps in " + assets.string() + "?)";
