@@ -153,23 +153,11 @@ public:
 
 protected:
     void doClearColor(const raster::Rect& rect, std::uint32_t argb) override {
-        if (wanted()) {
-            RecordedFrame::Command c;
-            c.kind = RecordedFrame::Command::Kind::ClearColor;
-            c.rect = rect;
-            c.argb = argb;
-            recording_->current.commands.push_back(c);
-        }
+        noteClear(RecordedFrame::Command::Kind::ClearColor, rect, argb, 0.0f);
         ForwardingFrame::doClearColor(rect, argb);
     }
     void doClearDepth(const raster::Rect& rect, float z) override {
-        if (wanted()) {
-            RecordedFrame::Command c;
-            c.kind = RecordedFrame::Command::Kind::ClearDepth;
-            c.rect = rect;
-            c.z = z;
-            recording_->current.commands.push_back(c);
-        }
+        noteClear(RecordedFrame::Command::Kind::ClearDepth, rect, 0, z);
         ForwardingFrame::doClearDepth(rect, z);
     }
     void doCopy(const std::uint32_t* src, int srcPitch, const raster::Rect& srcRect, const raster::Rect& dstRect,
@@ -196,6 +184,16 @@ protected:
     }
 
 private:
+    // A clear of either kind, in a frame being recorded.
+    void noteClear(RecordedFrame::Command::Kind kind, const raster::Rect& rect, std::uint32_t argb, float z) {
+        if (!wanted()) return;
+        RecordedFrame::Command c;
+        c.kind = kind;
+        c.rect = rect;
+        c.argb = argb;
+        c.z = z;
+        recording_->current.commands.push_back(c);
+    }
     bool wanted() const {
         const std::vector<int>& frames = recording_->setup.frames;
         return std::find(frames.begin(), frames.end(), recording_->presented + 1) != frames.end();
