@@ -15,6 +15,7 @@
 #   LINUX_BIN    build/bin of a Release build (quorel-capture,
 #                quorel-image-compare, the bitmaps)
 #   WINDOWS_BIN  build-windows64/bin (quorel-capture.exe)
+# QUOREL_WINE_LIMIT sets the seconds a Windows capture may take (90).
 # Each run makes a fresh Wine prefix and removes it at the end.
 set -euo pipefail
 
@@ -67,9 +68,41 @@ cases=(
   "tick||1|mask K"
 )
 
+# A capture takes a second or two; one that runs on past these limits has
+# hung, and stops the check's run at once instead of holding it for hours.
+linux_limit=60
+wine_limit=${QUOREL_WINE_LIMIT:-90}
+
 linux_capture() {  # keys ticks out
-  "$linux_bin/quorel-capture" --assets "$linux_bin" --frames 60 --clock-ms 1500 --ticks "$2" \
-    --keys "$1" --out "$3" >/dev/null
+  local code=0
+  timeout -k 5 "$linux_limit" "$linux_bin/quorel-capture" --assets "$linux_bin" --frames 60 \
+    --clock-ms 1500 --ticks "$2" --keys "$1" --out "$3" >/dev/null || code=$?
+  if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
+    echo "quorel-capture (Linux) did not end within $linux_limit s: keys '$1', ticks $2" >&2
+  fi
+  return "$code"
+}
+
+# Runs quorel-capture.exe in the run folder; its output goes to the file $1.
+# Under Wine a program now and then never ends, for reasons of Wine's own
+# (it has happened once in many runs, and not here since). A run that
+# outlasts the limit is stopped with the whole Wine server and tried once
+# more on a fresh one; a second hang ends the check (the cases after it
+# would only wait out the limit too).
+wine_capture() {  # log args...
+  local log=$1 attempt code
+  shift
+  for attempt in 1 2; do
+    code=0
+    (cd "$work/run" && timeout -k 5 "$wine_limit" wine quorel-capture.exe "$@") >"$log" 2>&1 || code=$?
+    if [ "$code" -ne 124 ] && [ "$code" -ne 137 ]; then return "$code"; fi
+    echo "quorel-capture.exe did not end within $wine_limit s (attempt $attempt): $*"
+    wineserver --kill >/dev/null 2>&1 || true
+    wineserver --wait >/dev/null 2>&1 || true
+    wineserver --persistent
+  done
+  echo "Wine hangs; the check stops here."
+  exit 1
 }
 
 failures=0
@@ -86,9 +119,8 @@ for entry in "${cases[@]}"; do
       ;;
   esac
   t0=$(date +%s)
-  if ! (cd "$work/run" &&
-        wine quorel-capture.exe --frames 60 --clock-ms 1500 --ticks "$ticks" --keys "$keys" \
-          --out "$name-windows.png") >"$work/out/$name.log" 2>&1; then
+  if ! wine_capture "$work/out/$name.log" --frames 60 --clock-ms 1500 --ticks "$ticks" --keys "$keys" \
+         --out "$name-windows.png"; then
     echo "$name: quorel-capture.exe failed: $(tail -3 "$work/out/$name.log")"
     failures=$((failures + 1))
     continue

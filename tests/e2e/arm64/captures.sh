@@ -17,13 +17,14 @@ mkdir -p "$OUT"
 prepare_assets
 
 # same_capture NAME [options...]: both programs draw the scene; the files
-# must be identical.
+# must be identical. A capture takes seconds (under qemu, a few more); one
+# past the limit has hung and fails at once.
 same_capture() {
   local name=$1
   shift
-  "$QUOREL_BIN/quorel-capture" --assets "$E2E_WORK/run" --out "$OUT/$name-x86_64.png" "$@" \
+  timeout -k 5 60 "$QUOREL_BIN/quorel-capture" --assets "$E2E_WORK/run" --out "$OUT/$name-x86_64.png" "$@" \
     >/dev/null 2>"$OUT/$name.err" || fail "x86-64 capture $name ($*) failed: $(cat "$OUT/$name.err")"
-  "$QEMU" "$QUOREL_ARM64_BIN/quorel-capture" --assets "$E2E_WORK/run" --out "$OUT/$name-aarch64.png" "$@" \
+  timeout -k 5 300 "$QEMU" "$QUOREL_ARM64_BIN/quorel-capture" --assets "$E2E_WORK/run" --out "$OUT/$name-aarch64.png" "$@" \
     >/dev/null 2>"$OUT/$name.err" || fail "aarch64 capture $name ($*) failed: $(cat "$OUT/$name.err")"
   cmp -s "$OUT/$name-x86_64.png" "$OUT/$name-aarch64.png" ||
     fail "$name ($*): the aarch64 capture differs from the x86-64 one" \
