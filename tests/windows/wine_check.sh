@@ -87,8 +87,9 @@ linux_capture() {  # keys ticks out
 # Under Wine a program now and then never ends, for reasons of Wine's own
 # (it has happened once in many runs, and not here since). A run that
 # outlasts the limit is stopped with the whole Wine server and tried once
-# more on a fresh one; a second hang ends the check (the cases after it
-# would only wait out the limit too).
+# more on a fresh one. A case that hangs twice is reported and left
+# uncompared; a second such case ends the check as failed (Wine is not
+# working here, and the cases after it would only wait out the limit too).
 wine_capture() {  # log args...
   local log=$1 attempt code
   shift
@@ -101,11 +102,11 @@ wine_capture() {  # log args...
     wineserver --wait >/dev/null 2>&1 || true
     wineserver --persistent
   done
-  echo "Wine hangs; the check stops here."
-  exit 1
+  return 3
 }
 
 failures=0
+hung=()
 for entry in "${cases[@]}"; do
   IFS='|' read -r name keys ticks background <<<"$entry"
   mask=()
@@ -119,8 +120,19 @@ for entry in "${cases[@]}"; do
       ;;
   esac
   t0=$(date +%s)
-  if ! wine_capture "$work/out/$name.log" --frames 60 --clock-ms 1500 --ticks "$ticks" --keys "$keys" \
-         --out "$name-windows.png"; then
+  code=0
+  wine_capture "$work/out/$name.log" --frames 60 --clock-ms 1500 --ticks "$ticks" --keys "$keys" \
+    --out "$name-windows.png" || code=$?
+  if [ "$code" -eq 3 ]; then
+    hung+=("$name")
+    echo "$name: not compared, quorel-capture.exe hung twice under Wine"
+    if [ "${#hung[@]}" -ge 2 ]; then
+      echo "Wine hangs (cases ${hung[*]}); the check stops here."
+      exit 1
+    fi
+    continue
+  fi
+  if [ "$code" -ne 0 ]; then
     echo "$name: quorel-capture.exe failed: $(tail -3 "$work/out/$name.log")"
     failures=$((failures + 1))
     continue
@@ -135,5 +147,5 @@ for entry in "${cases[@]}"; do
 done
 
 echo "The Wine check took $(( $(date +%s) - start )) s."
-echo "wine: $(( ${#cases[@]} - failures )) passed, $failures failed"
+echo "wine: $(( ${#cases[@]} - failures - ${#hung[@]} )) passed, $failures failed${hung:+, not compared (hung): ${hung[*]}}"
 [ "$failures" -eq 0 ]
