@@ -75,10 +75,21 @@ void BandedFrame::binHanded() {
     while (setUps_.size() < handedDraws_.size()) setUps_.emplace_back(new SetUp);
     // Any thread may set up any draw: each one's scratch memory holds the
     // largest, so that warmed-up frames allocate nothing whichever takes it.
-    std::size_t largest = 0;
-    for (const HandedDraw& d : handedDraws_) largest = std::max(largest, std::size_t(d.primitiveCount) * 3);
+    std::size_t largest = 0, vertices = 0;
+    for (const HandedDraw& d : handedDraws_) {
+        largest = std::max(largest, std::size_t(d.primitiveCount) * 3);
+        vertices += std::size_t(d.primitiveCount) * 3;
+    }
     for (const std::unique_ptr<raster::Context>& context : contexts_) raster::reserveVertices(*context, largest);
-    workers_.forEach(int(handedDraws_.size()), setUpDraw, this);
+    // Waking a sleeping helper costs about as much as setting up a thousand
+    // vertices (a frame of the demo has 264): below a couple of thousand the
+    // calling thread sets them all up alone, and the helpers are woken once
+    // a flush, for the bands.
+    if (vertices < kSetUpAloneVertices) {
+        for (int i = 0; i < int(handedDraws_.size()); ++i) setUpDraw(this, i, 0);
+    } else {
+        workers_.forEach(int(handedDraws_.size()), setUpDraw, this);
+    }
     for (const Handed& h : handed_) {
         switch (h.kind) {
         case Handed::Kind::ClearColor: bins_.clearColor(handedRects_[h.index], handedColors_[h.index]); break;

@@ -36,6 +36,10 @@ public:
 
     int bandCount() const { return bins_.bandCount(); }
 
+    // Draws of fewer vertices in all are set up on the calling thread alone
+    // at a flush; more are spread over the threads.
+    static constexpr std::size_t kSetUpAloneVertices = 2048;
+
 private:
     // A command as it was handed over, by kind and index into its list.
     struct Handed {

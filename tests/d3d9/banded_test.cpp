@@ -3,11 +3,13 @@
 // read-backs in the middle of frames must give the same pixels bit for bit
 // with 1, 2, 3 and 8 worker threads.
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "d3d9/hook.h"
+#include "frame/banded.h"
 #include "frame/counts.h"
 #include "frame/workers.h"
 #include "draw_helpers.h"
@@ -199,6 +201,73 @@ TEST_F(BandedDeviceTest, ScenesDrawSomething) {
     std::size_t distinct = 0;
     for (std::size_t i = 1; i < frames.back().size(); ++i) distinct += frames.back()[i] != frames.back()[0];
     EXPECT_GT(distinct, frames.back().size() / 4);
+}
+
+// A frame of many vertices is set up on every thread (a small one, on the
+// calling thread alone): a grid of small triangles at random depths, drawn
+// twice in draws of 100, the second time blended over the first, must match
+// the reference.
+TEST_F(BandedDeviceTest, ManyVerticesSetUpOnEveryThreadMatchTheReference) {
+    constexpr int kColumns = 40, kRows = 30;
+    constexpr UINT kTriangles = kColumns * kRows;
+    static_assert(kTriangles * 3 >= frame::BandedFrame::kSetUpAloneVertices, "the set-up must be spread");
+    std::mt19937 random(7);
+    auto unit = [&random] { return float(random() % 10000) / 10000.0f; };
+    std::vector<ColorVertex> grid;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const float x = -1.0f + 2.0f * float(column) / kColumns, y = -1.0f + 2.0f * float(row) / kRows;
+            const float w = 2.5f / kColumns, h = 2.5f / kRows;  // overlapping their neighbours
+            for (int corner = 0; corner < 3; ++corner) {
+                grid.push_back({x + (corner == 1 ? w : 0.0f), y + (corner == 2 ? h : 0.0f), unit(),
+                                std::uint32_t(random()), 0.0f, 0.0f});
+            }
+        }
+    }
+    auto render = [&](int threads) {
+        ThreadSetting setting(threads);
+        IDirect3DDevice9* dev = MakeDevice(200, 150, true);
+        std::vector<std::uint32_t> read;
+        if (dev == nullptr) return read;
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        EXPECT_EQ(dev->CreateVertexBuffer(UINT(grid.size() * sizeof(ColorVertex)), 0, kColorFvf, D3DPOOL_MANAGED,
+                                          &buffer, nullptr),
+                  D3D_OK);
+        void* data = nullptr;
+        if (buffer != nullptr && SUCCEEDED(buffer->Lock(0, 0, &data, 0))) {
+            std::memcpy(data, grid.data(), grid.size() * sizeof(ColorVertex));
+            buffer->Unlock();
+        }
+        dev->SetFVF(kColorFvf);
+        dev->SetStreamSource(0, buffer, 0, sizeof(ColorVertex));
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+        // In draws of 100 triangles, so that every thread has some to set up.
+        dev->BeginScene();
+        for (UINT first = 0; first < kTriangles; first += 100) dev->DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, 100);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        for (UINT first = 1; first + 100 <= kTriangles; first += 100)
+            dev->DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, 100);
+        dev->EndScene();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+        read = ReadBackBuffer(dev);
+        if (buffer != nullptr) buffer->Release();
+        dev->Release();
+        return read;
+    };
+    const std::vector<std::uint32_t> reference = render(0);
+    ASSERT_FALSE(reference.empty());
+    std::size_t distinct = 0;
+    for (std::uint32_t pixel : reference) distinct += pixel != reference[0];
+    EXPECT_GT(distinct, reference.size() / 2);  // the grid covers the frame
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        EXPECT_TRUE(render(threads) == reference);
+    }
 }
 
 // The pool behind the bands: every index of a job runs once, on a slot of
