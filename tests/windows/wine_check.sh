@@ -69,7 +69,7 @@ cases=(
 )
 
 # A capture takes a second or two; one that runs on past these limits has
-# hung, and stops the check's run at once instead of holding it for hours.
+# hung, and is stopped instead of holding the check for hours.
 linux_limit=60
 wine_limit=${QUOREL_WINE_LIMIT:-90}
 
@@ -83,7 +83,9 @@ linux_capture() {  # keys ticks out
   return "$code"
 }
 
-# Runs quorel-capture.exe in the run folder; its output goes to the file $1.
+# Runs quorel-capture.exe in the run folder; its output goes to the file $1,
+# and wine_hung says whether both tries hung (its own exit code is returned
+# otherwise, whatever it is).
 # Under Wine a program now and then never ends, for reasons of Wine's own
 # (it has happened once in many runs, and not here since). A run that
 # outlasts the limit is stopped with the whole Wine server and tried once
@@ -93,6 +95,7 @@ linux_capture() {  # keys ticks out
 wine_capture() {  # log args...
   local log=$1 attempt code
   shift
+  wine_hung=0
   for attempt in 1 2; do
     code=0
     (cd "$work/run" && timeout -k 5 "$wine_limit" wine quorel-capture.exe "$@") >"$log" 2>&1 || code=$?
@@ -102,7 +105,8 @@ wine_capture() {  # log args...
     wineserver --wait >/dev/null 2>&1 || true
     wineserver --persistent
   done
-  return 3
+  wine_hung=1
+  return 1
 }
 
 failures=0
@@ -123,7 +127,7 @@ for entry in "${cases[@]}"; do
   code=0
   wine_capture "$work/out/$name.log" --frames 60 --clock-ms 1500 --ticks "$ticks" --keys "$keys" \
     --out "$name-windows.png" || code=$?
-  if [ "$code" -eq 3 ]; then
+  if [ "$wine_hung" -eq 1 ]; then
     hung+=("$name")
     echo "$name: not compared, quorel-capture.exe hung twice under Wine"
     if [ "${#hung[@]}" -ge 2 ]; then
