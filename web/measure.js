@@ -8,7 +8,8 @@
 //               script part of it (DevTools Performance.getMetrics
 //               TaskDuration, ScriptDuration)
 //   fps         frames the page showed per second
-//   first       ms from navigation to the first frame on the page
+//   first       ms from navigation to the first frame on the page, the
+//               browser having finished its own start-up before
 // The pages are measured in turns (rounds), and the medians are printed with
 // the ratios to the references. Each page settles first: for its first
 // seconds the browser compiles the demo's WebAssembly again in the
@@ -50,19 +51,41 @@ function groupCpuSeconds(group) {
   return total;
 }
 
-// Measures one page in a fresh Chromium: waits for its first frame, lets it
-// settle for `settle` seconds, then measures for `seconds`.
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A fresh browser spends its first second or two on its own start-up (even
+// headless it loads pages of its own user interface, on both cores), which
+// a user who opens the page in a running browser does not wait for: waits
+// until the browser's processes have been nearly idle (under 5 % of a core)
+// for half a second, or 15 s at most.
+async function waitUntilIdle(group) {
+  const windowMs = 500, idleShare = 0.05, limitMs = 15000;
+  const start = Date.now();
+  let last = groupCpuSeconds(group);
+  while (Date.now() - start < limitMs) {
+    await sleep(windowMs);
+    const now = groupCpuSeconds(group);
+    if (now - last < (idleShare * windowMs) / 1000) return;
+    last = now;
+  }
+}
+
+// Measures one page in a fresh Chromium, once the browser is idle: waits for
+// its first frame, lets it settle for `settle` seconds, then measures for
+// `seconds`.
 async function measurePage(base, page, seconds, settle) {
   const browser = await launchBrowser('chromium');
   try {
     const tab = await browser.newPage();
+    const group = browser.process().pid;
+    await waitUntilIdle(group);
     await tab.goto(base[page.dir] + page.url);
     const counter = `(typeof ${page.counter.split('.')[0]} !== 'undefined' && ${page.counter}) || null`;
     await tab.waitForFunction(`(() => { const c = ${counter}; return c && c.framesShown > 0; })()`,
                               {timeout: 60000, polling: 50});
-    // The browser's own start-up work goes on for a few seconds.
-    await new Promise((resolve) => setTimeout(resolve, settle * 1000));
-    const group = browser.process().pid;
+    // The page's own start-up work (the browser's second compile of the
+    // module) goes on for a few seconds.
+    await sleep(settle * 1000);
     const read = async () => ({
       shown: await tab.evaluate(`(${counter}).framesShown`),
       first: await tab.evaluate(`(${counter}).firstFrameMs`),
@@ -71,7 +94,7 @@ async function measurePage(base, page, seconds, settle) {
       metrics: await tab.metrics(),
     });
     const a = await read();
-    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    await sleep(seconds * 1000);
     const b = await read();
     const frames = b.shown - a.shown;
     const wall = Number(b.wall - a.wall) / 1e9;
