@@ -53,11 +53,11 @@ function groupCpuSeconds(group) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A fresh browser spends its first second or two on its own start-up (even
-// headless it loads pages of its own user interface, on both cores), which
-// a user who opens the page in a running browser does not wait for: waits
-// until the browser's processes have been nearly idle (under 5 % of a core)
-// for half a second, or 15 s at most.
+// A fresh browser spends its first second or two on its own start-up: even
+// headless, it loads pages of its own user interface, on both cores. A user
+// who opens the page in a browser already running does not wait for that,
+// so this waits until the browser's processes have been nearly idle (under
+// 5 % of a core) for half a second, or 15 s at most.
 async function waitUntilIdle(group) {
   const windowMs = 500, idleShare = 0.05, limitMs = 15000;
   const start = Date.now();
