@@ -81,8 +81,9 @@ void BandedFrame::binHanded() {
         vertices += std::size_t(d.primitiveCount) * 3;
     }
     for (const std::unique_ptr<raster::Context>& context : contexts_) raster::reserveVertices(*context, largest);
-    // Waking a sleeping helper costs about as much as setting up a thousand
-    // vertices (a frame of the demo has 264): below a couple of thousand the
+    // Waking a sleeping helper costs about as much as setting up five
+    // hundred vertices (a frame of the demo has 264: 16 us on the calling
+    // thread alone, 39 us spread over two): below a couple of thousand the
     // calling thread sets them all up alone, and the helpers are woken once
     // a flush, for the bands.
     if (vertices < kSetUpAloneVertices) {
